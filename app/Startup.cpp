@@ -1,0 +1,90 @@
+#include "Startup.h"
+
+#include "GlobalKeyHandler.h"
+#include "Ringcast.h"
+
+#include <QApplication>
+#include <QtDebug>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+
+enum class Mode { Normal, Settings, Help };
+
+struct Options {
+    Mode mode = Mode::Normal;
+    bool debug = false;
+};
+
+// Exact, case-sensitive matches; the first "--settings" or "--help" decides.
+Options scanOptions(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--debug") == 0) {
+            options.debug = true;
+        } else if (std::strcmp(argv[i], "--settings") == 0) {
+            options.mode = Mode::Settings;
+            break;
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            options.mode = Mode::Help;
+            break;
+        }
+    }
+    return options;
+}
+
+void printUsage()
+{
+    qDebug() << "Usage:";
+    qDebug() << "  ./ringcast          # Normal mode";
+    qDebug() << "  ./ringcast --debug  # Debug mode";
+    qDebug() << "  ./ringcast --settings # Open settings";
+    qDebug() << "  ./ringcast --help   # Show help";
+}
+
+int runStandaloneSettings()
+{
+    qDebug() << "Opening settings in standalone mode";
+    // The dialog itself lands with its own change.
+    return 0;
+}
+
+int runNormal(QApplication &app)
+{
+    // Declared in creation order, so they are destroyed in reverse.
+    auto overlay = std::make_unique<Ringcast>();
+    auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
+    app.installEventFilter(keyHandler.get());
+    qDebug() << "Ringcast started";
+    return app.exec();
+}
+
+} // namespace
+
+int runRingcast(int &argc, char **argv)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        std::fputc('\n', stderr);
+        qWarning() << kNoDisplay;
+        return 1;
+    }
+    QApplication app(argc, argv);
+    const Options options = scanOptions(argc, argv);
+    if (options.mode == Mode::Help) {
+        printUsage();
+        return 0;
+    }
+    if (options.mode == Mode::Settings)
+        return runStandaloneSettings();
+    if (options.debug)
+        qDebug() << "Running in debug mode";
+    return runNormal(app);
+}

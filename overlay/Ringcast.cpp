@@ -1,0 +1,164 @@
+#include "Ringcast.h"
+
+#include "SettingsStore.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+constexpr int kTickMs = 16;
+constexpr double kTickSeconds = 0.016;
+constexpr qint64 kEffectHoldMs = 10000;
+constexpr int kBurstCount = 80;
+constexpr int kFountainCount = 60;
+} // namespace
+
+Ringcast::Ringcast(QWidget *parent)
+    : QWidget(parent),
+      animationTimer(new QTimer(this)),
+      clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      random(QRandomGenerator::global())
+{
+    // WindowTransparentForInput makes the X window itself click-through; the
+    // widget attribute alone still swallows clicks at the pointer.
+    setWindowFlags(Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint
+                   | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(200, 200);
+    connect(animationTimer, &QTimer::timeout, this, &Ringcast::updateAnimation);
+    hide();
+    loadSettings();
+}
+
+Ringcast::~Ringcast() = default;
+
+void Ringcast::loadSettings()
+{
+    const settings::Store store;
+    // A hand-edited file may hold anything: keep every animation finite and
+    // the radius arithmetic far from overflow.
+    maxRadius = std::clamp(store.read(settings::maxRadius, maxRadius), settings::maxRadius.min,
+                           settings::maxRadius.max);
+    animationSpeed = std::max(store.read(settings::animationSpeed, animationSpeed), 1);
+    colorMode = store.read(settings::colorMode, colorMode);
+    sizeMultiplierPercent =
+        std::clamp(store.read(settings::sizeMultiplierPercent, sizeMultiplierPercent),
+                   settings::sizeMultiplierPercent.min, settings::sizeMultiplierPercent.max);
+    enableAnimation = store.read(settings::enableAnimation);
+}
+
+void Ringcast::setClock(std::function<qint64()> newClock)
+{
+    clock = std::move(newClock);
+}
+
+void Ringcast::setRandomGenerator(QRandomGenerator *generator)
+{
+    random = generator;
+}
+
+int Ringcast::effectiveRadius() const
+{
+    return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
+}
+
+int Ringcast::draw(int bound)
+{
+    return static_cast<int>(random->bounded(static_cast<quint32>(bound)));
+}
+
+void Ringcast::startAnimation(const QPoint &mousePos)
+{
+    if (!enableAnimation) {
+        qDebug() << "Animation disabled in settings";
+        return;
+    }
+    move(mousePos.x() - width() / 2, mousePos.y() - height() / 2);
+    show();
+    chooseEffect();
+    particles.clear();
+    makeParticles();
+    isAnimating = true;
+    currentRadius = effectiveRadius();
+    animationTimer->start(kTickMs);
+    qDebug() << "Animation started at position:" << mousePos << "effect:" << currentEffect;
+}
+
+void Ringcast::chooseEffect()
+{
+    const qint64 now = clock();
+    // A clock set back gives a negative age, which counts as inside the hold.
+    if (lastEffectChangeTime != 0 && now - lastEffectChangeTime <= kEffectHoldMs) {
+        currentEffect = lastEffect;
+        return;
+    }
+    currentEffect = lastEffect = draw(3);
+    lastEffectChangeTime = now;
+}
+
+void Ringcast::makeParticles()
+{
+    const bool burst = currentEffect == Burst;
+    if (!burst && currentEffect != Fountain)
+        return;
+    const int count = burst ? kBurstCount : kFountainCount;
+    const QPointF origin(width() * 0.5, height() * 0.5 + (burst ? 0.0 : 10.0));
+    for (int i = 0; i < count; ++i) {
+        Particle p;
+        p.position = origin;
+        if (burst) {
+            const double a = draw(1000000) / 1000000.0 * 2 * M_PI;
+            const double speed = draw(300000) / 1000.0 + 100.0;
+            p.velocity = QPointF(speed * std::cos(a), speed * std::sin(a));
+            p.life = draw(700000) / 1000000.0 + 0.8;
+            p.color = QColor::fromHsv(draw(360), 220, 255, 255);
+        } else {
+            const double a = draw(1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
+            const double speed = draw(150000) / 1000.0 + 150.0;
+            p.velocity = QPointF(speed * std::sin(a), -std::abs(speed * std::cos(a)));
+            p.life = draw(1000000) / 1000000.0 + 0.8;
+            p.color = QColor::fromHsv(draw(360), 200, 255, 255);
+        }
+        particles.push_back(p);
+    }
+}
+
+void Ringcast::updateAnimation()
+{
+    // Saturate so that a long particle tail cannot wrap the countdown.
+    currentRadius = static_cast<int>(
+        std::max<qint64>(qint64(currentRadius) - animationSpeed, INT_MIN));
+    advanceParticles();
+    if (particles.empty() && currentRadius <= 0)
+        finishAnimation();
+    update();
+}
+
+void Ringcast::advanceParticles()
+{
+    const bool fountain = currentEffect == Fountain;
+    for (Particle &p : particles) {
+        p.position += p.velocity * kTickSeconds;
+        p.velocity = fountain ? (p.velocity + QPointF(0, 4.8)) * 0.995 : p.velocity * 0.99;
+        p.life -= kTickSeconds;
+    }
+    particles.erase(std::remove_if(particles.begin(), particles.end(),
+                                   [](const Particle &p) { return p.life <= 0; }),
+                    particles.end());
+}
+
+void Ringcast::finishAnimation()
+{
+    isAnimating = false;
+    currentRadius = 0;
+    animationTimer->stop();
+    hide();
+    qDebug() << "Animation finished";
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QRandomGenerator;
+class QTimer;
+
+// The click-through overlay that plays one pointer-finding animation at a
+// time: hidden while idle, shown centred on the pointer while running.
+class Ringcast : public QWidget {
+    Q_OBJECT
+
+public:
+    enum EffectKind { Rings = 0, Burst = 1, Fountain = 2 };
+
+    struct Particle {
+        QPointF position; // widget coordinates, px
+        QPointF velocity; // px/s, y grows downward
+        QColor color;     // opaque; faded by life when drawn
+        double life;      // seconds left; dead at 0 or below
+    };
+
+    explicit Ringcast(QWidget *parent = nullptr);
+    ~Ringcast() override;
+
+    // Rereads the overlay's settings; a running animation goes on with them.
+    void loadSettings();
+
+    // Test seams: wall clock (ms since the epoch) and random source.
+    void setClock(std::function<qint64()> clock);
+    void setRandomGenerator(QRandomGenerator *generator);
+
+    bool animating() const { return isAnimating; }
+    int radius() const { return currentRadius; }
+    int effect() const { return currentEffect; }
+    const std::vector<Particle> &particleList() const { return particles; }
+    int effectiveRadius() const;
+
+public slots:
+    void startAnimation(const QPoint &mousePos);
+    void updateAnimation();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int draw(int bound);
+    void chooseEffect();
+    void makeParticles();
+    void advanceParticles();
+    void finishAnimation();
+    void paintParticles(QPainter &painter) const;
+    void paintRings(QPainter &painter) const;
+
+    QTimer *animationTimer;
+    int currentRadius = 0;
+    int maxRadius = 100;
+    int animationSpeed = 2;
+    bool isAnimating = false;
+    int colorMode = 1;
+    int sizeMultiplierPercent = 150;
+    std::vector<Particle> particles;
+    int currentEffect = Rings;
+    int lastEffect = Rings;
+    qint64 lastEffectChangeTime = 0;
+    bool enableAnimation = true;
+
+    std::function<qint64()> clock;
+    QRandomGenerator *random;
+};

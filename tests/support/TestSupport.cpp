@@ -1,0 +1,164 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+
+namespace testsupport {
+
+TempConfig::TempConfig()
+{
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+}
+
+QString TempConfig::settingsPath() const
+{
+    return dir.path() + QStringLiteral("/Ringcast/Settings.conf");
+}
+
+void TempConfig::write(const QByteArray &iniText) const
+{
+    QDir().mkpath(dir.path() + QStringLiteral("/Ringcast"));
+    QFile file(settingsPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(iniText);
+}
+
+QByteArray TempConfig::read() const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TempConfig::remove() const
+{
+    QFile::remove(settingsPath());
+}
+
+namespace {
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&logMutex);
+        logLines.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    clear();
+    previousHandler = qInstallMessageHandler(recordMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&logMutex);
+    return logLines;
+}
+
+int LogCapture::count(const QString &line) const
+{
+    return lines().count(line);
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+QString ringcastBinary()
+{
+    return QStringLiteral(RINGCAST_BINARY);
+}
+
+RingcastProcess::RingcastProcess(const QStringList &args, const QStringList &extraEnv)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : extraEnv) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            env.remove(entry);
+        else
+            env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(ringcastBinary(), args);
+    process.waitForStarted();
+}
+
+RingcastProcess::~RingcastProcess()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+void RingcastProcess::readOutput()
+{
+    pending += process.readAll();
+    int newline;
+    while ((newline = pending.indexOf('\n')) >= 0) {
+        collected.append(QString::fromLocal8Bit(pending.left(newline)));
+        pending.remove(0, newline + 1);
+    }
+}
+
+QStringList RingcastProcess::lines()
+{
+    readOutput();
+    return collected;
+}
+
+int RingcastProcess::countLines(const QString &text) const
+{
+    int n = 0;
+    for (const QString &line : collected)
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+bool RingcastProcess::waitForLine(const QString &text, int timeoutMs, int from)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readOutput();
+        for (int i = from; i < collected.size(); ++i)
+            if (collected.at(i).contains(text))
+                return true;
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(int(qMin<qint64>(50, deadline.remainingTime())));
+    }
+}
+
+int RingcastProcess::waitForExit(int timeoutMs)
+{
+    if (!process.waitForFinished(timeoutMs))
+        return -1;
+    readOutput();
+    if (!pending.isEmpty()) {
+        collected.append(QString::fromLocal8Bit(pending));
+        pending.clear();
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : kCrashed;
+}
+
+} // namespace testsupport

@@ -1,0 +1,120 @@
+#include "XSupport.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace xsupport {
+
+XConnection::XConnection() : display(XOpenDisplay(nullptr)) {}
+
+XConnection::~XConnection()
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+void XConnection::key(const char *keysymName, bool press)
+{
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void XConnection::tap(const QList<const char *> &keysymNames)
+{
+    for (const char *name : keysymNames)
+        key(name, true);
+    for (auto it = keysymNames.crbegin(); it != keysymNames.crend(); ++it)
+        key(*it, false);
+}
+
+void XConnection::movePointer(int x, int y)
+{
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+}
+
+void XConnection::click(int x, int y, int button)
+{
+    movePointer(x, y);
+    XTestFakeButtonEvent(display, unsigned(button), True, CurrentTime);
+    XTestFakeButtonEvent(display, unsigned(button), False, CurrentTime);
+    XSync(display, False);
+}
+
+QPoint XConnection::pointer() const
+{
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return QPoint(rx, ry);
+}
+
+void XConnection::sync() const
+{
+    XSync(display, False);
+}
+
+QList<WindowInfo> XConnection::topLevelWindows() const
+{
+    QList<WindowInfo> result;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return result;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        WindowInfo info;
+        info.id = children[i];
+        info.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        info.overrideRedirect = attributes.override_redirect;
+        info.mapped = attributes.map_state == IsViewable;
+        result.append(info);
+    }
+    if (children)
+        XFree(children);
+    return result;
+}
+
+std::optional<WindowInfo> XConnection::findOverlay() const
+{
+    for (const WindowInfo &info : topLevelWindows())
+        if (info.mapped && info.overrideRedirect && info.geometry.size() == QSize(200, 200))
+            return info;
+    return std::nullopt;
+}
+
+bool XConnection::waitForOverlay(bool shown, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (findOverlay().has_value() == shown)
+            return true;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QImage XConnection::grab(const QRect &area) const
+{
+    XImage *image = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(),
+                              unsigned(area.width()), unsigned(area.height()), AllPlanes, ZPixmap);
+    QImage result(area.size(), QImage::Format_RGB32);
+    if (!image)
+        return QImage();
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            result.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
+    XDestroyImage(image);
+    return result;
+}
+
+} // namespace xsupport

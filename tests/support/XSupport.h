@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+
+// Test-side view of the X server: inject keys and pointer moves with XTest,
+// inspect top-level windows, read pixels. Xlib stays in the .cpp file.
+struct _XDisplay;
+
+namespace xsupport {
+
+struct WindowInfo {
+    unsigned long id = 0;
+    QRect geometry;
+    bool overrideRedirect = false;
+    bool mapped = false;
+};
+
+class XConnection {
+public:
+    XConnection();
+    ~XConnection();
+    XConnection(const XConnection &) = delete;
+    XConnection &operator=(const XConnection &) = delete;
+
+    bool ok() const { return display != nullptr; }
+
+    // Keys by keysym name ("Control_L", "Alt_L", "m", "Num_Lock").
+    void key(const char *keysymName, bool press);
+    void tap(const QList<const char *> &keysymNames); // press in order, release in reverse
+    void movePointer(int x, int y);
+    void click(int x, int y, int button = 1);
+    QPoint pointer() const;
+    void sync() const;
+
+    QList<WindowInfo> topLevelWindows() const;
+    // The mapped 200 x 200 override-redirect window, if one is shown.
+    std::optional<WindowInfo> findOverlay() const;
+    bool waitForOverlay(bool shown, int timeoutMs = 3000) const;
+
+    QImage grab(const QRect &area) const;
+
+private:
+    _XDisplay *display = nullptr;
+};
+
+} // namespace xsupport
