@@ -1,0 +1,183 @@
+/* The X side of the bench, kept out of Qt so that nothing but Xlib lies in the
+ * measured path.
+ *
+ *   keyprobe hold         connects, prints "ready", stays connected until stdin
+ *                         closes (a lone client's disconnect resets Xvfb)
+ *   keyprobe press PID    presses Ctrl+Alt+M with XTest, times the press to the
+ *                         overlay's MapNotify, waits for its UnmapNotify and
+ *                         prints one line:
+ *                         "map_us=N anim_ms=N cpu_ns=N" (cpu: PID's threads,
+ *                         press to unmap), or "error=REASON" with status 1.
+ */
+#define _POSIX_C_SOURCE 200809L
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 10000 };
+
+static long long nowUs(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+/* CPU time of every thread of pid, ns, from the scheduler's own count. */
+static long long processRunNs(long pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/task", pid);
+    DIR *dir = opendir(path);
+    if (!dir)
+        return -1;
+    long long total = 0;
+    struct dirent *entry;
+    while ((entry = readdir(dir)) != NULL) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char file[sizeof path + sizeof entry->d_name + 16];
+        snprintf(file, sizeof file, "%s/%s/schedstat", path, entry->d_name);
+        FILE *f = fopen(file, "r");
+        long long ns = 0;
+        if (f) {
+            if (fscanf(f, "%lld", &ns) == 1)
+                total += ns;
+            fclose(f);
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
+/* Waits for the next event of type `type`; 0 on timeout. */
+static int waitEvent(Display *dpy, int type, long long deadlineUs, XEvent *event)
+{
+    for (;;) {
+        while (XPending(dpy)) {
+            XNextEvent(dpy, event);
+            if (event->type == type)
+                return 1;
+        }
+        const long long left = deadlineUs - nowUs();
+        if (left <= 0)
+            return 0;
+        struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+        poll(&fd, 1, (int)((left + 999) / 1000));
+    }
+}
+
+static int isOverlay(Display *dpy, const XMapEvent *map)
+{
+    if (!map->override_redirect)
+        return 0;
+    XWindowAttributes attributes;
+    memset(&attributes, 0, sizeof attributes);
+    if (!XGetWindowAttributes(dpy, map->window, &attributes))
+        return 0;
+    return attributes.width == kOverlaySize && attributes.height == kOverlaySize;
+}
+
+static int ignoreErrors(Display *dpy, XErrorEvent *error)
+{
+    (void)dpy;
+    (void)error;
+    return 0;
+}
+
+static void key(Display *dpy, KeySym sym, Bool press)
+{
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), press, CurrentTime);
+}
+
+static int press(Display *dpy, long pid)
+{
+    const Window root = DefaultRootWindow(dpy);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    key(dpy, XK_Control_L, True);
+    key(dpy, XK_Alt_L, True);
+    XSync(dpy, False);
+
+    const long long cpuBefore = processRunNs(pid);
+    const long long start = nowUs();
+    key(dpy, XK_m, True);
+    XFlush(dpy);
+    XEvent event;
+    Window overlay = 0;
+    long long mapped = 0;
+    while (!overlay) {
+        if (!waitEvent(dpy, MapNotify, start + kMapTimeoutMs * 1000LL, &event))
+            break;
+        mapped = nowUs();
+        if (isOverlay(dpy, &event.xmap))
+            overlay = event.xmap.window;
+    }
+    key(dpy, XK_m, False);
+    key(dpy, XK_Alt_L, False);
+    key(dpy, XK_Control_L, False);
+    XSync(dpy, False);
+    if (!overlay) {
+        printf("error=no overlay mapped within %d ms of the hotkey\n", kMapTimeoutMs);
+        return 1;
+    }
+    for (;;) {
+        if (!waitEvent(dpy, UnmapNotify, mapped + kUnmapTimeoutMs * 1000LL, &event)) {
+            printf("error=overlay still mapped %d ms after the hotkey\n", kUnmapTimeoutMs);
+            return 1;
+        }
+        if (event.xunmap.window == overlay)
+            break;
+    }
+    const long long end = nowUs();
+    const long long cpuAfter = processRunNs(pid);
+    printf("map_us=%lld anim_ms=%lld cpu_ns=%lld\n", mapped - start, (end - start) / 1000,
+           cpuBefore < 0 || cpuAfter < 0 ? -1 : cpuAfter - cpuBefore);
+    return 0;
+}
+
+static int hold(Display *dpy)
+{
+    printf("ready\n");
+    fflush(stdout);
+    char buffer[64];
+    while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    XCloseDisplay(dpy);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    const int isHold = argc == 2 && strcmp(argv[1], "hold") == 0;
+    const int isPress = argc == 3 && strcmp(argv[1], "press") == 0;
+    if (!isHold && !isPress) {
+        fprintf(stderr, "usage: keyprobe hold | keyprobe press PID\n");
+        return 2;
+    }
+    Display *dpy = XOpenDisplay(NULL);
+    if (!dpy) {
+        printf("error=cannot open the X display\n");
+        return 1;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) {
+        printf("error=the X server has no XTest\n");
+        return 1;
+    }
+    /* The overlay may vanish between its MapNotify and our attribute query. */
+    XSetErrorHandler(ignoreErrors);
+    if (isHold)
+        return hold(dpy);
+    const int status = press(dpy, strtol(argv[2], NULL, 10));
+    XCloseDisplay(dpy);
+    return status;
+}

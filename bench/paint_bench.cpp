@@ -1,0 +1,149 @@
+// Paint micro-benchmark: every frame of one animation of each effect, rendered
+// into a 200 x 200 image the way the backing store receives it.
+//
+//   paint_bench [google benchmark flags]   wall time per animation (frames counter)
+//   paint_bench --frames CASE              one animation with callgrind's
+//                                          instrumentation on around each paint
+//                                          only; prints "frames=N"
+// CASE is burst, fountain, red, white or rainbow.
+
+#include "Ringcast.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
+namespace {
+
+struct Case {
+    const char *name;
+    int effect;
+    int colorMode;
+};
+
+constexpr Case kCases[] = {
+    {"burst", Ringcast::Burst, 1},    {"fountain", Ringcast::Fountain, 1},
+    {"red", Ringcast::Rings, 1},      {"white", Ringcast::Rings, 0},
+    {"rainbow", Ringcast::Rings, 2},
+};
+
+// One overlay replaying the same animation of one case on every run.
+class Scene {
+public:
+    explicit Scene(const Case &c) : image(200, 200, QImage::Format_ARGB32_Premultiplied)
+    {
+        {
+            settings::Store store;
+            store.write(settings::colorMode, c.colorMode);
+        }
+        overlay.loadSettings();
+        // Every start draws its effect anew; find a seed that draws this case's.
+        overlay.setClock([this] { return fakeNow += 20000; });
+        overlay.setRandomGenerator(&random);
+        for (seed = 1; seed < 1000; ++seed) {
+            restart();
+            if (overlay.effect() == c.effect)
+                break;
+        }
+    }
+
+    void restart()
+    {
+        random.seed(seed);
+        overlay.startAnimation(QPoint(100, 100));
+    }
+
+    // Renders every frame from the start to the end; `paint` wraps each paint.
+    template <typename Paint> int play(Paint paint)
+    {
+        restart();
+        int frames = 0;
+        while (overlay.animating()) {
+            image.fill(Qt::transparent);
+            paint([this] { overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); });
+            ++frames;
+            overlay.updateAnimation();
+        }
+        return frames;
+    }
+
+private:
+    Ringcast overlay;
+    QImage image;
+    QRandomGenerator random;
+    quint32 seed = 1;
+    qint64 fakeNow = 0;
+};
+
+void wallTime(benchmark::State &state, const Case &c)
+{
+    Scene scene(c);
+    int frames = 0;
+    for (auto _ : state) {
+        std::chrono::duration<double> spent{};
+        frames = scene.play([&spent](auto render) {
+            const auto start = std::chrono::steady_clock::now();
+            render();
+            spent += std::chrono::steady_clock::now() - start;
+        });
+        state.SetIterationTime(spent.count());
+    }
+    state.counters["frames"] = frames;
+}
+
+int countFrames(const char *name)
+{
+    for (const Case &c : kCases) {
+        if (std::strcmp(c.name, name) != 0)
+            continue;
+        Scene scene(c);
+        const int frames = scene.play([](auto render) {
+            CALLGRIND_START_INSTRUMENTATION;
+            render();
+            CALLGRIND_STOP_INSTRUMENTATION;
+        });
+        std::printf("frames=%d\n", frames);
+        return 0;
+    }
+    std::fprintf(stderr, "unknown case %s\n", name);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0)
+        return countFrames(argv[2]);
+
+    for (const Case &c : kCases)
+        benchmark::RegisterBenchmark(c.name, wallTime, c)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Builds ringcast and its bench in release mode (own build folder) and prints
+# the performance table. RINGCAST_BENCH_IDLE_S shortens the idle window
+# (default 60 s); BENCH_BUILD_DIR moves the build folder.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD_DIR:-"$root/build-bench"}
+"$root/tools/deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRINGCAST_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ringcast ringcast-keyprobe ringcast-paint-bench ringcast-bench >/dev/null
+{
+echo "ringcast $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo
+"$build/bench/ringcast-bench" "$build/app/ringcast" "$build/bench/ringcast-keyprobe" \
+    "$build/bench/ringcast-paint-bench"
+} | tee "$build/bench-result.md"
