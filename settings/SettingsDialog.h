@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+
+// Edits the nine stored settings. The editors are filled from the store once,
+// on construction; OK writes all nine back and accepts, Cancel rejects.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SettingsDialog(QWidget *parent = nullptr);
+    ~SettingsDialog() override;
+
+private slots:
+    void saveSettings();
+    void loadSettings();
+
+private:
+    void initUI();
+
+    // Children of the dialog, owned through the layouts.
+    QSpinBox *maxRadiusSpinBox;
+    QSpinBox *animationSpeedSpinBox;
+    QCheckBox *enableAnimationCheckBox;
+    QComboBox *colorModeComboBox;
+    QSpinBox *sizeMultiplierSpinBox;
+    QCheckBox *enableShakeCheckBox;
+    QSpinBox *shakeDistanceSpinBox;
+    QSpinBox *shakeWindowSpinBox;
+    QSpinBox *shakeAlternationsSpinBox;
+};
