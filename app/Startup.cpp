@@ -2,6 +2,8 @@
 
 #include "GlobalKeyHandler.h"
 #include "Ringcast.h"
+#include "SettingsDialog.h"
+#include "SettingsRequests.h"
 
 #include <QApplication>
 #include <QtDebug>
@@ -49,18 +51,13 @@ void printUsage()
     qDebug() << "  ./ringcast --help   # Show help";
 }
 
-int runStandaloneSettings()
-{
-    qDebug() << "Opening settings in standalone mode";
-    // The dialog itself lands with its own change.
-    return 0;
-}
-
 int runNormal(QApplication &app)
 {
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>();
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
+    auto dialog = std::make_unique<SettingsDialog>();
+    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
     app.installEventFilter(keyHandler.get());
     qDebug() << "Ringcast started";
     return app.exec();
