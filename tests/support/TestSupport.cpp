@@ -88,6 +88,11 @@ QString ringcastBinary()
 }
 
 RingcastProcess::RingcastProcess(const QStringList &args, const QStringList &extraEnv)
+    : RingcastProcess(Launcher{}, args, extraEnv)
+{
+}
+
+RingcastProcess::RingcastProcess(const Launcher &launcher, const QStringList &args, const QStringList &extraEnv)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &entry : extraEnv) {
@@ -99,7 +104,9 @@ RingcastProcess::RingcastProcess(const QStringList &args, const QStringList &ext
     }
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(ringcastBinary(), args);
+    QStringList command = launcher.command;
+    command << ringcastBinary() << args;
+    process.start(command.takeFirst(), command);
     process.waitForStarted();
 }
 

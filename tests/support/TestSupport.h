@@ -35,7 +35,13 @@ public:
 // The real ringcast binary, its message log read from standard error.
 class RingcastProcess {
 public:
+    // A command that runs the binary, e.g. {"setpriv", "--bounding-set", ...}.
+    struct Launcher {
+        QStringList command;
+    };
+
     explicit RingcastProcess(const QStringList &args = {}, const QStringList &extraEnv = {});
+    RingcastProcess(const Launcher &launcher, const QStringList &args, const QStringList &extraEnv = {});
     ~RingcastProcess();
 
     // Waits until a log line contains `text`; `from` skips earlier lines.

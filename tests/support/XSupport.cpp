@@ -117,4 +117,48 @@ QImage XConnection::grab(const QRect &area) const
     return result;
 }
 
+namespace {
+QString textProperty(Display *display, Window window, const char *name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    QString text;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success
+        && data && format == 8)
+        text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+    if (data)
+        XFree(data);
+    return text;
+}
+} // namespace
+
+std::optional<WindowInfo> XConnection::findWindow(const QString &title) const
+{
+    for (const WindowInfo &info : topLevelWindows()) {
+        if (!info.mapped)
+            continue;
+        QString name = textProperty(display, info.id, "_NET_WM_NAME");
+        if (name.isEmpty())
+            name = textProperty(display, info.id, "WM_NAME");
+        if (name == title)
+            return info;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (auto info = findWindow(title))
+            return info;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
 } // namespace xsupport

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <optional>
 
@@ -43,6 +44,10 @@ public:
     bool waitForOverlay(bool shown, int timeoutMs = 3000) const;
 
     QImage grab(const QRect &area) const;
+
+    // The mapped top-level window titled `title` (_NET_WM_NAME, else WM_NAME).
+    std::optional<WindowInfo> findWindow(const QString &title) const;
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
 
 private:
     _XDisplay *display = nullptr;

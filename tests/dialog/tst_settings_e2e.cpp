@@ -1,0 +1,124 @@
+#include "StoredKeys.h"
+#include "TestSupport.h"
+#include "XSupport.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::RingcastProcess;
+
+// The real binary's settings dialog under Xvfb, driven by XTest keys.
+class SettingsEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void okByReturnWritesAndExits_data();
+    void okByReturnWritesAndExits();
+    void escapeLeavesFileUnchanged();
+    void unwritableStoreIsReported_data();
+    void unwritableStoreIsReported();
+
+private:
+    // Waits for the standalone dialog, puts the pointer on it (no window
+    // manager: keys go to the window under the pointer) and types `key`.
+    bool typeIntoDialog(const char *key);
+
+    testsupport::TempConfig config;
+    xsupport::XConnection x;
+};
+
+static const QString kTitle = QStringLiteral("Ringcast Settings");
+
+void SettingsEndToEndTest::init()
+{
+    QVERIFY(x.ok());
+    config.remove();
+}
+
+bool SettingsEndToEndTest::typeIntoDialog(const char *key)
+{
+    const auto window = x.waitForWindow(kTitle);
+    if (!window)
+        return false;
+    // A point on the dialog's margin, clear of every editor.
+    x.movePointer(window->geometry.left() + 3, window->geometry.center().y());
+    x.tap({key});
+    return true;
+}
+
+void SettingsEndToEndTest::okByReturnWritesAndExits_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--settings") << QStringList{"--settings"};
+    QTest::newRow("--debug --settings") << QStringList{"--debug", "--settings"};
+}
+
+void SettingsEndToEndTest::okByReturnWritesAndExits()
+{
+    QFETCH(QStringList, args);
+    RingcastProcess process(args);
+    QVERIFY(process.waitForLine("Opening settings in standalone mode"));
+    QVERIFY(typeIntoDialog("Return"));
+    QCOMPARE(process.waitForExit(), 0);
+    QCOMPARE(generalKeys(config.read()), defaultKeys());
+    QCOMPARE(process.countLines("Running in debug mode"), 0);
+    QCOMPARE(process.countLines("Ringcast started"), 0);
+}
+
+void SettingsEndToEndTest::escapeLeavesFileUnchanged()
+{
+    const QByteArray original = "; by hand\n[General]\nmaxRadius = 1000\ncolorMode=7\n";
+    config.write(original);
+    RingcastProcess process({"--settings"});
+    QVERIFY(typeIntoDialog("Escape"));
+    QCOMPARE(process.waitForExit(), 0);
+    QCOMPARE(config.read(), original);
+}
+
+void SettingsEndToEndTest::unwritableStoreIsReported_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("read-only configuration folder") << false;
+    QTest::newRow("read-only settings folder and file") << true;
+}
+
+void SettingsEndToEndTest::unwritableStoreIsReported()
+{
+    QFETCH(bool, withFile);
+    QTemporaryDir home;
+    const QString folder = home.path() + "/Ringcast";
+    const QString file = folder + "/Settings.conf";
+    QByteArray original;
+    if (withFile) {
+        original = "[General]\nmaxRadius=300\n";
+        QVERIFY(QDir().mkpath(folder));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(original);
+        out.close();
+        QVERIFY(::chmod(qPrintable(file), 0444) == 0);
+    }
+    const QString readOnly = withFile ? folder : home.path();
+    QVERIFY(::chmod(qPrintable(readOnly), 0555) == 0);
+
+    // Root writes through permissions; without its override it meets them.
+    RingcastProcess::Launcher launcher;
+    if (::geteuid() == 0)
+        launcher.command = QStringList{"setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
+    RingcastProcess process(launcher, {"--settings"}, {"XDG_CONFIG_HOME=" + home.path()});
+    QVERIFY(typeIntoDialog("Return"));
+    const int status = process.waitForExit();
+    ::chmod(qPrintable(readOnly), 0755);
+
+    QCOMPARE(status, 0);
+    QVERIFY2(process.lines().contains(QStringLiteral("Could not save settings to \"%1\"").arg(file)),
+             qPrintable(process.lines().join('\n')));
+    QFile in(file);
+    QCOMPARE(in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray(), original);
+}
+
+QTEST_GUILESS_MAIN(SettingsEndToEndTest)
+#include "tst_settings_e2e.moc"
