@@ -39,6 +39,7 @@ public:
     bool animating() const { return isAnimating; }
     int radius() const { return currentRadius; }
     int effect() const { return currentEffect; }
+    int ringColorMode() const { return colorMode; }
     const std::vector<Particle> &particleList() const { return particles; }
     int effectiveRadius() const;
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,10 @@ void TempConfig::write(const QByteArray &iniText) const
     QFile file(settingsPath());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(iniText);
+    // QSettings skips rereading a file whose size and modification time look
+    // unchanged; two quick writes of equal length would otherwise go unseen.
+    static qint64 stamp = QDateTime::currentSecsSinceEpoch();
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime);
 }
 
 QByteArray TempConfig::read() const

@@ -1,0 +1,472 @@
+#include "Ringcast.h"
+#include "TestSupport.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using Particles = std::vector<Ringcast::Particle>;
+
+Q_DECLARE_METATYPE(QList<qint64>)
+Q_DECLARE_METATYPE(QList<bool>)
+
+namespace {
+
+int u(QRandomGenerator &g, int n)
+{
+    return int(g.bounded(quint32(n)));
+}
+
+// What a start of `kind` must make, drawing angle, speed, life, hue per particle.
+Particles expectedParticles(QRandomGenerator &g, int kind)
+{
+    Particles result;
+    const bool burst = kind == Ringcast::Burst;
+    if (kind != Ringcast::Burst && kind != Ringcast::Fountain)
+        return result;
+    for (int i = 0; i < (burst ? 80 : 60); ++i) {
+        Ringcast::Particle p;
+        if (burst) {
+            const double a = u(g, 1000000) / 1000000.0 * 2 * M_PI;
+            const double speed = u(g, 300000) / 1000.0 + 100.0;
+            p.position = QPointF(100, 100);
+            p.velocity = QPointF(speed * std::cos(a), speed * std::sin(a));
+            p.life = u(g, 700000) / 1000000.0 + 0.8;
+            p.color = QColor::fromHsv(u(g, 360), 220, 255, 255);
+        } else {
+            const double a = u(g, 1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
+            const double speed = u(g, 150000) / 1000.0 + 150.0;
+            p.position = QPointF(100, 110);
+            p.velocity = QPointF(speed * std::sin(a), -std::abs(speed * std::cos(a)));
+            p.life = u(g, 1000000) / 1000000.0 + 0.8;
+            p.color = QColor::fromHsv(u(g, 360), 200, 255, 255);
+        }
+        result.push_back(p);
+    }
+    return result;
+}
+
+// The first seed whose first draw picks `kind`.
+quint32 seedFor(int kind)
+{
+    quint32 seed = 1;
+    while (QRandomGenerator(seed).bounded(3u) != quint32(kind))
+        ++seed;
+    return seed;
+}
+
+void compareParticles(const Particles &actual, const Particles &expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual[i].position, expected[i].position);
+        QCOMPARE(actual[i].velocity, expected[i].velocity);
+        QCOMPARE(actual[i].life, expected[i].life);
+        QCOMPARE(actual[i].color, expected[i].color);
+    }
+}
+
+bool inRange(double value, double low, double high)
+{
+    return value >= low - 1e-9 && value < high + 1e-9;
+}
+
+} // namespace
+
+// The overlay's animation state on the offscreen platform, driven tick by tick
+// with an injected clock and a seeded random source.
+class OverlayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void effectKindRule_data();
+    void effectKindRule();
+    void particlesMatchTheirDraws_data();
+    void particlesMatchTheirDraws();
+    void particleRangesPerKind();
+    void tickPhysics_data();
+    void tickPhysics();
+    void particleAnimationEndsWithLastParticle_data();
+    void particleAnimationEndsWithLastParticle();
+    void ringsRunSeventyFiveTicksAndLog();
+    void smallestRadiusEndsOnFirstTick();
+    void restartDiscardsOldParticles();
+    void settingsChangedMidAnimationActNextTick();
+    void hostileStoredValuesAreLimited_data();
+    void hostileStoredValuesAreLimited();
+    void absentKeyKeepsCurrentValue();
+    void disabledAnimationStaysHidden();
+    void startsThroughQueuedCallByName();
+
+private:
+    std::unique_ptr<Ringcast> makeOverlay(const QByteArray &ini = {}, int kind = Ringcast::Rings);
+    static void tick(Ringcast &overlay, int count = 1);
+
+    testsupport::TempConfig config;
+    QRandomGenerator random;
+    QRandomGenerator reference;
+    qint64 now = 0;
+};
+
+void OverlayTest::init()
+{
+    now = 1000000;
+}
+
+// A fresh overlay reading `ini` (no file when empty) whose first draw is `kind`.
+std::unique_ptr<Ringcast> OverlayTest::makeOverlay(const QByteArray &ini, int kind)
+{
+    if (ini.isEmpty())
+        config.remove();
+    else
+        config.write("[General]\n" + ini);
+    auto overlay = std::make_unique<Ringcast>();
+    random.seed(seedFor(kind));
+    reference.seed(seedFor(kind));
+    overlay->setClock([this] { return now; });
+    overlay->setRandomGenerator(&random);
+    return overlay;
+}
+
+void OverlayTest::tick(Ringcast &overlay, int count)
+{
+    for (int i = 0; i < count; ++i)
+        overlay.updateAnimation();
+}
+
+void OverlayTest::effectKindRule_data()
+{
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<bool>>("draws");
+    QTest::newRow("first start draws") << QList<qint64>{5000} << QList<bool>{true};
+    QTest::newRow("0 ms later keeps") << QList<qint64>{5000, 5000} << QList<bool>{true, false};
+    QTest::newRow("10000 ms later keeps") << QList<qint64>{5000, 15000} << QList<bool>{true, false};
+    QTest::newRow("10001 ms later draws") << QList<qint64>{5000, 15001} << QList<bool>{true, true};
+    QTest::newRow("starts in between do not move the window")
+        << QList<qint64>{5000, 9000, 14000, 15000, 15001, 25001, 25002}
+        << QList<bool>{true, false, false, false, true, false, true};
+    QTest::newRow("clock set back keeps until 10000 ms past the draw")
+        << QList<qint64>{50000, 20000, 60000, 60001} << QList<bool>{true, false, false, true};
+}
+
+void OverlayTest::effectKindRule()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<bool>, draws);
+    auto overlay = makeOverlay();
+    random.seed(7);
+    reference.seed(7);
+    int kind = -1;
+    for (int i = 0; i < times.size(); ++i) {
+        now = times[i];
+        overlay->startAnimation(QPoint(300, 300));
+        if (draws[i])
+            kind = u(reference, 3);
+        QCOMPARE(overlay->effect(), kind);
+        expectedParticles(reference, kind);
+        // Both sources in step: the start drew exactly when it had to.
+        QCOMPARE(random.generate(), reference.generate());
+    }
+}
+
+void OverlayTest::particlesMatchTheirDraws_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::newRow("Rings") << int(Ringcast::Rings) << 0;
+    QTest::newRow("Burst") << int(Ringcast::Burst) << 80;
+    QTest::newRow("Fountain") << int(Ringcast::Fountain) << 60;
+}
+
+void OverlayTest::particlesMatchTheirDraws()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    auto overlay = makeOverlay({}, kind);
+    overlay->startAnimation(QPoint(400, 300));
+    QCOMPARE(overlay->effect(), kind);
+    QCOMPARE(int(overlay->particleList().size()), count);
+    QCOMPARE(u(reference, 3), kind);
+    compareParticles(overlay->particleList(), expectedParticles(reference, kind));
+    QCOMPARE(random.generate(), reference.generate());
+}
+
+void OverlayTest::particleRangesPerKind()
+{
+    auto overlay = makeOverlay();
+    random.seed(11);
+    int seen[3] = {0, 0, 0};
+    for (int start = 0; start < 30; ++start) {
+        now += 10001;
+        overlay->startAnimation(QPoint(500, 500));
+        const int kind = overlay->effect();
+        QVERIFY(kind >= 0 && kind <= 2);
+        ++seen[kind];
+        const Particles &particles = overlay->particleList();
+        const bool burst = kind == Ringcast::Burst;
+        QCOMPARE(int(particles.size()), kind == Ringcast::Rings ? 0 : burst ? 80 : 60);
+        for (const Ringcast::Particle &p : particles) {
+            const double speed = std::hypot(p.velocity.x(), p.velocity.y());
+            QCOMPARE(p.position, burst ? QPointF(100, 100) : QPointF(100, 110));
+            QVERIFY(inRange(speed, burst ? 100 : 150, burst ? 400 : 300));
+            QVERIFY(inRange(p.life, 0.8, burst ? 1.5 : 1.8));
+            if (!burst) // upward, at most 45 degrees off vertical
+                QVERIFY(p.velocity.y() < 0 && std::abs(p.velocity.x()) <= -p.velocity.y() + 1e-9);
+            QCOMPARE(p.color.saturation(), burst ? 220 : 200);
+            QCOMPARE(p.color.value(), 255);
+            QCOMPARE(p.color.alpha(), 255);
+            QVERIFY(p.color.hue() >= 0 && p.color.hue() < 360);
+        }
+    }
+    QVERIFY(seen[0] > 0 && seen[1] > 0 && seen[2] > 0);
+}
+
+void OverlayTest::tickPhysics_data()
+{
+    // After two ticks: position = start + posFactor * v0 + posShift (y),
+    // velocity = velFactor * v0 + velShift (y).
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("posFactor");
+    QTest::addColumn<double>("posShift");
+    QTest::addColumn<double>("velFactor");
+    QTest::addColumn<double>("velShift");
+    // 0.016 * (1 + 0.99); 0.99^2
+    QTest::newRow("Burst") << int(Ringcast::Burst) << 0.03184 << 0.0 << 0.9801 << 0.0;
+    // 0.016 * (1 + 0.995); 0.016 * 0.995 * 4.8; 0.995^2; 4.8 * (0.995 + 0.995^2)
+    QTest::newRow("Fountain") << int(Ringcast::Fountain) << 0.03192 << 0.076416 << 0.990025
+                              << 9.52812;
+}
+
+void OverlayTest::tickPhysics()
+{
+    QFETCH(int, kind);
+    QFETCH(double, posFactor);
+    QFETCH(double, posShift);
+    QFETCH(double, velFactor);
+    QFETCH(double, velShift);
+    auto overlay = makeOverlay({}, kind);
+    overlay->startAnimation(QPoint(400, 300));
+    const Particles start = overlay->particleList();
+    tick(*overlay);
+    QCOMPARE(overlay->radius(), 148);
+    // The first step moves by the velocity from before the tick.
+    const Ringcast::Particle &first = overlay->particleList().front();
+    QCOMPARE(first.position, start.front().position + start.front().velocity * 0.016);
+    tick(*overlay);
+    QCOMPARE(overlay->radius(), 146);
+    const Particles &after = overlay->particleList();
+    QCOMPARE(after.size(), start.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        const QPointF v0 = start[i].velocity;
+        QCOMPARE(after[i].position, start[i].position + posFactor * v0 + QPointF(0, posShift));
+        QCOMPARE(after[i].velocity, velFactor * v0 + QPointF(0, velShift));
+        QCOMPARE(after[i].life, start[i].life - 0.032);
+        QCOMPARE(after[i].color, start[i].color);
+    }
+}
+
+void OverlayTest::particleAnimationEndsWithLastParticle_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("maxTicks");
+    QTest::newRow("Burst") << int(Ringcast::Burst) << 94;
+    QTest::newRow("Fountain") << int(Ringcast::Fountain) << 113;
+}
+
+void OverlayTest::particleAnimationEndsWithLastParticle()
+{
+    QFETCH(int, kind);
+    QFETCH(int, maxTicks);
+    auto overlay = makeOverlay({}, kind);
+    overlay->startAnimation(QPoint(400, 300));
+    std::vector<double> lives;
+    for (const Ringcast::Particle &p : overlay->particleList())
+        lives.push_back(p.life);
+    int ticks = 0;
+    while (overlay->animating() && ticks < 1000) {
+        tick(*overlay);
+        ++ticks;
+        // Survivors, in their order of creation, are exactly those still alive.
+        std::vector<double> alive;
+        for (double &life : lives)
+            if ((life -= 0.016) > 0)
+                alive.push_back(life);
+        const Particles &particles = overlay->particleList();
+        QCOMPARE(particles.size(), alive.size());
+        for (size_t i = 0; i < alive.size(); ++i)
+            QCOMPARE(particles[i].life, alive[i]);
+        // The end waits for both the countdown (75 ticks) and the last particle.
+        QCOMPARE(overlay->animating(), !alive.empty() || ticks < 75);
+    }
+    QVERIFY(ticks >= 75 && ticks <= maxTicks);
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(overlay->radius(), 0);
+}
+
+void OverlayTest::ringsRunSeventyFiveTicksAndLog()
+{
+    testsupport::LogCapture log;
+    auto overlay = makeOverlay();
+    overlay->startAnimation(QPoint(64, 48));
+    // The offscreen platform adds lines of its own; only ours are compared.
+    QCOMPARE(log.lines().filter("Animation"),
+             QStringList{"Animation started at position: QPoint(64,48) effect: 0"});
+    QCOMPARE(overlay->pos(), QPoint(-36, -52));
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->radius(), 150);
+    auto *timer = overlay->findChild<QTimer *>();
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 16);
+    for (int t = 1; t < 75; ++t) {
+        tick(*overlay);
+        QCOMPARE(overlay->radius(), 150 - 2 * t);
+        QVERIFY(overlay->animating() && overlay->isVisible());
+    }
+    QCOMPARE(log.count("Animation finished"), 0);
+    tick(*overlay);
+    QVERIFY(!overlay->animating());
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(!timer->isActive());
+    QCOMPARE(overlay->radius(), 0);
+    QCOMPARE(log.lines().filter("Animation").mid(1), QStringList{"Animation finished"});
+}
+
+void OverlayTest::smallestRadiusEndsOnFirstTick()
+{
+    auto overlay = makeOverlay("maxRadius=10\nsizeMultiplierPercent=50\nanimationSpeed=20\n");
+    overlay->startAnimation(QPoint(200, 200));
+    QCOMPARE(overlay->radius(), 5);
+    tick(*overlay);
+    QVERIFY(!overlay->animating());
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(overlay->radius(), 0);
+}
+
+void OverlayTest::restartDiscardsOldParticles()
+{
+    auto overlay = makeOverlay({}, Ringcast::Burst);
+    overlay->startAnimation(QPoint(300, 300));
+    tick(*overlay, 10);
+    now += 5000;
+    overlay->startAnimation(QPoint(500, 400));
+    QCOMPARE(overlay->pos(), QPoint(400, 300));
+    QCOMPARE(overlay->effect(), int(Ringcast::Burst));
+    QCOMPARE(overlay->radius(), 150);
+    QCOMPARE(u(reference, 3), int(Ringcast::Burst));
+    expectedParticles(reference, Ringcast::Burst);
+    compareParticles(overlay->particleList(), expectedParticles(reference, Ringcast::Burst));
+}
+
+void OverlayTest::settingsChangedMidAnimationActNextTick()
+{
+    auto overlay = makeOverlay();
+    overlay->startAnimation(QPoint(300, 300));
+    tick(*overlay);
+    QCOMPARE(overlay->radius(), 148);
+    config.write("[General]\nmaxRadius=400\nanimationSpeed=10\nsizeMultiplierPercent=300\n"
+                 "colorMode=2\n");
+    overlay->loadSettings();
+    // The countdown is not recomputed; the new speed takes over from the next tick.
+    QCOMPARE(overlay->radius(), 148);
+    QVERIFY(overlay->animating());
+    QCOMPARE(overlay->effectiveRadius(), 1200);
+    QCOMPARE(overlay->ringColorMode(), 2);
+    QCOMPARE(overlay->size(), QSize(200, 200));
+    tick(*overlay);
+    QCOMPARE(overlay->radius(), 138);
+}
+
+void OverlayTest::hostileStoredValuesAreLimited_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("effectiveRadius");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("colorMode");
+    QTest::newRow("in range, kept") << QByteArray("maxRadius=250\nanimationSpeed=20\n"
+                                                  "sizeMultiplierPercent=60\ncolorMode=0")
+                                    << 150 << 20 << 0;
+    QTest::newRow("speed 0") << QByteArray("animationSpeed=0") << 150 << 1 << 1;
+    QTest::newRow("speed -5") << QByteArray("animationSpeed=-5") << 150 << 1 << 1;
+    QTest::newRow("speed abc") << QByteArray("animationSpeed=abc") << 150 << 1 << 1;
+    QTest::newRow("radius too small") << QByteArray("maxRadius=5") << 15 << 2 << 1;
+    QTest::newRow("radius negative") << QByteArray("maxRadius=-300") << 15 << 2 << 1;
+    QTest::newRow("radius abc") << QByteArray("maxRadius=abc") << 15 << 2 << 1;
+    QTest::newRow("radius too large") << QByteArray("maxRadius=100000") << 750 << 2 << 1;
+    QTest::newRow("size too small") << QByteArray("sizeMultiplierPercent=10") << 50 << 2 << 1;
+    QTest::newRow("size too large") << QByteArray("sizeMultiplierPercent=5000") << 300 << 2 << 1;
+    QTest::newRow("size abc") << QByteArray("sizeMultiplierPercent=abc") << 50 << 2 << 1;
+    QTest::newRow("both at int max")
+        << QByteArray("maxRadius=2147483647\nsizeMultiplierPercent=2147483647") << 1500 << 2 << 1;
+    QTest::newRow("colorMode 7 kept") << QByteArray("colorMode=7") << 150 << 2 << 7;
+    QTest::newRow("colorMode -1 kept") << QByteArray("colorMode=-1") << 150 << 2 << -1;
+    QTest::newRow("colorMode abc") << QByteArray("colorMode=abc") << 150 << 2 << 0;
+}
+
+void OverlayTest::hostileStoredValuesAreLimited()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, effectiveRadius);
+    QFETCH(int, speed);
+    QFETCH(int, colorMode);
+    auto overlay = makeOverlay(ini + "\n");
+    QCOMPARE(overlay->effectiveRadius(), effectiveRadius);
+    QCOMPARE(overlay->ringColorMode(), colorMode);
+    overlay->startAnimation(QPoint(300, 300));
+    QCOMPARE(overlay->radius(), effectiveRadius);
+    tick(*overlay);
+    QCOMPARE(overlay->radius(), effectiveRadius - speed);
+    // Whatever was stored, the animation ends by itself.
+    for (int ticks = 0; overlay->animating() && ticks < 1500; ++ticks)
+        tick(*overlay);
+    QVERIFY(!overlay->animating());
+    QCOMPARE(overlay->size(), QSize(200, 200));
+}
+
+void OverlayTest::absentKeyKeepsCurrentValue()
+{
+    auto overlay = makeOverlay("maxRadius=300\nanimationSpeed=5\ncolorMode=2\n"
+                               "sizeMultiplierPercent=200\n");
+    QCOMPARE(overlay->effectiveRadius(), 600);
+    config.write("[General]\nshakeDistance=40\n");
+    overlay->loadSettings();
+    QCOMPARE(overlay->effectiveRadius(), 600);
+    QCOMPARE(overlay->ringColorMode(), 2);
+    overlay->startAnimation(QPoint(300, 300));
+    tick(*overlay);
+    QCOMPARE(overlay->radius(), 595);
+}
+
+void OverlayTest::disabledAnimationStaysHidden()
+{
+    testsupport::LogCapture log;
+    auto overlay = makeOverlay("enableAnimation=false\n");
+    overlay->startAnimation(QPoint(300, 300));
+    QVERIFY(!overlay->animating());
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(!overlay->findChild<QTimer *>()->isActive());
+    QCOMPARE(log.lines().filter("Animation"), QStringList{"Animation disabled in settings"});
+
+    config.write("[General]\nenableAnimation=true\n");
+    overlay->loadSettings();
+    overlay->startAnimation(QPoint(300, 300));
+    QVERIFY(overlay->animating() && overlay->isVisible());
+}
+
+void OverlayTest::startsThroughQueuedCallByName()
+{
+    auto overlay = makeOverlay();
+    QVERIFY(QMetaObject::invokeMethod(overlay.get(), "startAnimation", Qt::QueuedConnection,
+                                      Q_ARG(QPoint, QPoint(250, 150))));
+    QVERIFY(!overlay->animating());
+    QCoreApplication::processEvents();
+    QVERIFY(overlay->animating());
+    QCOMPARE(overlay->pos(), QPoint(150, 50));
+}
+
+QTEST_MAIN(OverlayTest)
+#include "tst_overlay.moc"
