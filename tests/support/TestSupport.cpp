@@ -26,6 +26,7 @@ void TempConfig::write(const QByteArray &iniText) const
     QFile file(settingsPath());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(iniText);
+    file.flush();
     // QSettings skips rereading a file whose size and modification time look
     // unchanged; two quick writes of equal length would otherwise go unseen.
     static qint64 stamp = QDateTime::currentSecsSinceEpoch();

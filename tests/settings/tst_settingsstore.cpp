@@ -1,0 +1,114 @@
+#include "SettingsStore.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+// The settings store against a private configuration folder.
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void storeLivesInPrivateConfigFolder();
+    void defaultsWithNoFile();
+    void storedTextConverts_data();
+    void storedTextConverts();
+    void writtenValuesReachTheFile();
+    void commitReportsUnwritableFolder();
+
+private:
+    testsupport::TempConfig config;
+};
+
+void SettingsStoreTest::init()
+{
+    config.remove();
+}
+
+void SettingsStoreTest::storeLivesInPrivateConfigFolder()
+{
+    // Organization "Ringcast", application "Settings", native format, user
+    // scope: the INI file below XDG_CONFIG_HOME, never the real user's.
+    QCOMPARE(settings::Store().fileName(), config.settingsPath());
+}
+
+void SettingsStoreTest::defaultsWithNoFile()
+{
+    const settings::Store store;
+    QCOMPARE(store.read(settings::maxRadius), 100);
+    QCOMPARE(store.read(settings::animationSpeed), 2);
+    QCOMPARE(store.read(settings::colorMode), 1);
+    QCOMPARE(store.read(settings::sizeMultiplierPercent), 150);
+    QCOMPARE(store.read(settings::enableAnimation), true);
+    QCOMPARE(store.read(settings::enableShake), true);
+    QCOMPARE(store.read(settings::shakeDistance), 80);
+    QCOMPARE(store.read(settings::shakeWindowMs), 700);
+    QCOMPARE(store.read(settings::shakeAlternations), 3);
+    QVERIFY(!QFile::exists(config.settingsPath()));
+}
+
+void SettingsStoreTest::storedTextConverts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("asInt");
+    QTest::addColumn<bool>("asBool");
+    QTest::newRow("number") << QByteArray("42") << 42 << true;
+    QTest::newRow("negative") << QByteArray("-7") << -7 << true;
+    QTest::newRow("not a number") << QByteArray("abc") << 0 << true;
+    QTest::newRow("number then text") << QByteArray("12px") << 0 << true;
+    QTest::newRow("empty") << QByteArray("") << 0 << false;
+    QTest::newRow("zero") << QByteArray("0") << 0 << false;
+    QTest::newRow("false in capitals") << QByteArray("FALSE") << 0 << false;
+    QTest::newRow("true") << QByteArray("true") << 0 << true;
+}
+
+void SettingsStoreTest::storedTextConverts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, asInt);
+    QFETCH(bool, asBool);
+    config.write("[General]\nshakeDistance=" + text + "\nenableShake=" + text + "\n");
+    const settings::Store store;
+    // A present key never falls back to the default, whatever its text.
+    QCOMPARE(store.read(settings::shakeDistance), asInt);
+    QCOMPARE(store.read(settings::shakeDistance, 55), asInt);
+    QCOMPARE(store.read(settings::enableShake), asBool);
+}
+
+void SettingsStoreTest::writtenValuesReachTheFile()
+{
+    {
+        settings::Store store;
+        store.write(settings::maxRadius, 320);
+        store.write(settings::enableAnimation, false);
+        QVERIFY(store.commit());
+    }
+    const QByteArray text = config.read();
+    QVERIFY(text.contains("[General]"));
+    QVERIFY(text.contains("maxRadius=320\n"));
+    QVERIFY(text.contains("enableAnimation=false\n"));
+    const settings::Store reread;
+    QCOMPARE(reread.read(settings::maxRadius), 320);
+    QCOMPARE(reread.read(settings::enableAnimation), false);
+}
+
+void SettingsStoreTest::commitReportsUnwritableFolder()
+{
+    // A plain file where the folder should be: no write can succeed, even as root.
+    const QString folder = QFileInfo(config.settingsPath()).path();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        settings::Store store;
+        store.write(settings::maxRadius, 320);
+        QVERIFY(!store.commit());
+    }
+    QVERIFY(QFile::remove(folder));
+}
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "tst_settingsstore.moc"
