@@ -161,4 +161,35 @@ std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int t
     return std::nullopt;
 }
 
+unsigned long XConnection::createWindow(const QRect &geometry)
+{
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ButtonPressMask;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window window = XCreateWindow(
+        display, DefaultRootWindow(display), geometry.x(), geometry.y(), unsigned(geometry.width()),
+        unsigned(geometry.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWEventMask | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void XConnection::destroyWindow(unsigned long window)
+{
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+bool XConnection::takeButtonPress(unsigned long window)
+{
+    // The round trip makes sure every event sent so far has arrived.
+    XSync(display, False);
+    XEvent event{};
+    bool pressed = false;
+    while (XCheckTypedWindowEvent(display, window, ButtonPress, &event))
+        pressed = true;
+    return pressed;
+}
+
 } // namespace xsupport

@@ -49,6 +49,12 @@ public:
     std::optional<WindowInfo> findWindow(const QString &title) const;
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
 
+    // A plain, mapped window on top that listens for button presses.
+    unsigned long createWindow(const QRect &geometry);
+    void destroyWindow(unsigned long window);
+    // Drains the presses the window has received so far; true if any.
+    bool takeButtonPress(unsigned long window);
+
 private:
     _XDisplay *display = nullptr;
 };
