@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Ringcast.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+
+namespace renderfixture {
+
+// A seed whose first draw picks `effect`: the overlay draws the effect kind
+// before anything else, so the rest of the stream only shapes the particles.
+inline quint32 seedFor(int effect)
+{
+    for (quint32 seed = 1;; ++seed)
+        if (QRandomGenerator(seed).bounded(3u) == quint32(effect))
+            return seed;
+}
+
+// An overlay playing `effect`, driven tick by tick: its timer only fires
+// from an event loop, which these tests never spin while checking a state.
+class Overlay {
+public:
+    explicit Overlay(int effect, const QPoint &at = QPoint(500, 400)) : random(seedFor(effect))
+    {
+        widget.setClock([] { return qint64(1000); });
+        widget.setRandomGenerator(&random);
+        widget.startAnimation(at);
+    }
+
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            widget.updateAnimation();
+    }
+
+    // What one paint puts on a transparent canvas, at a scale factor of 1.
+    QImage paint()
+    {
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(1);
+        image.fill(Qt::transparent);
+        widget.render(&image);
+        return image;
+    }
+
+    QRandomGenerator random;
+    Ringcast widget;
+};
+
+} // namespace renderfixture
