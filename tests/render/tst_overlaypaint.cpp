@@ -339,17 +339,22 @@ void OverlayPaintTest::particleAlphaFollowsLife()
             ++checked;
             sawOpaque |= p.life >= opaqueLife && qAlpha(image.pixel(cx, cy)) == 255;
             sawQuarter |= std::abs(p.life - 0.25) < 0.008 && std::abs(qAlpha(image.pixel(cx, cy)) - 64) <= 2;
-            if (!burst || nearest < 12)
+            if (nearest < 12 || colour.alpha() < 128)
                 continue;
-            // A disc of radius 3: full within 2.2 px, nothing from 3.8 px on.
+            // Antialiased coverage adds up to the shape's area, within a pixel:
+            // a disc of radius 3, or a star of 4 px points round a 2 px core.
+            const double area = burst ? M_PI * 9 : 5 * 4 * 2 * std::sin(M_PI / 5);
+            double covered = 0;
             for (int y = cy - 6; y <= cy + 6; ++y)
                 for (int x = cx - 6; x <= cx + 6; ++x) {
                     const double d = std::hypot(x + 0.5 - at.x(), y + 0.5 - at.y());
-                    if (d <= 2.2)
+                    covered += qAlpha(image.pixel(x, y)) / double(colour.alpha());
+                    if (burst && d <= 2.2) // inside the disc
                         QVERIFY(near(image.pixel(x, y), want, 2));
-                    else if (d >= 3.8 && d <= 6.5)
+                    else if (d >= (burst ? 3.8 : 4.8) && d <= 6.5) // beyond the shape
                         QCOMPARE(image.pixel(x, y), QRgb(0));
                 }
+            QVERIFY2(std::abs(covered - area) < 1.5, qPrintable(QString::number(covered)));
         }
         overlay.tick();
     }
