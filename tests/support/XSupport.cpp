@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -190,6 +191,39 @@ bool XConnection::takeButtonPress(unsigned long window)
     while (XCheckTypedWindowEvent(display, window, ButtonPress, &event))
         pressed = true;
     return pressed;
+}
+
+void XConnection::setRootBackground(QRgb colour)
+{
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    XColor xcolour{};
+    xcolour.red = quint16(qRed(colour) * 257);
+    xcolour.green = quint16(qGreen(colour) * 257);
+    xcolour.blue = quint16(qBlue(colour) * 257);
+    if (!XAllocColor(display, DefaultColormap(display, screen), &xcolour))
+        return;
+    const unsigned width = unsigned(DisplayWidth(display, screen));
+    const unsigned height = unsigned(DisplayHeight(display, screen));
+    const Pixmap pixmap =
+        XCreatePixmap(display, root, width, height, unsigned(DefaultDepth(display, screen)));
+    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XSetForeground(display, gc, xcolour.pixel);
+    XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+    XFreeGC(display, gc);
+    const Atom property = XInternAtom(display, "_XROOTPMAP_ID", False);
+    XChangeProperty(display, root, property, XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pixmap), 1);
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+    XSync(display, False);
+}
+
+bool XConnection::compositorRunning() const
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Atom selection = XInternAtom(display, name.constData(), False);
+    return XGetSelectionOwner(display, selection) != 0;
 }
 
 } // namespace xsupport

@@ -55,6 +55,13 @@ public:
     // Drains the presses the window has received so far; true if any.
     bool takeButtonPress(unsigned long window);
 
+    // Fills the desktop background with one colour, set both on the root
+    // window and as its _XROOTPMAP_ID pixmap, which compositing managers
+    // paint behind the windows. Lasts as long as this connection.
+    void setRootBackground(QRgb colour);
+    // Whether a compositing manager holds the default screen's selection.
+    bool compositorRunning() const;
+
 private:
     _XDisplay *display = nullptr;
 };
