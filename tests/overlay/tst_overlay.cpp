@@ -50,15 +50,6 @@ Particles expectedParticles(QRandomGenerator &g, int kind)
     return result;
 }
 
-// The first seed whose first draw picks `kind`.
-quint32 seedFor(int kind)
-{
-    quint32 seed = 1;
-    while (QRandomGenerator(seed).bounded(3u) != quint32(kind))
-        ++seed;
-    return seed;
-}
-
 void compareParticles(const Particles &actual, const Particles &expected)
 {
     QCOMPARE(actual.size(), expected.size());
@@ -126,8 +117,8 @@ std::unique_ptr<Ringcast> OverlayTest::makeOverlay(const QByteArray &ini, int ki
     else
         config.write("[General]\n" + ini);
     auto overlay = std::make_unique<Ringcast>();
-    random.seed(seedFor(kind));
-    reference.seed(seedFor(kind));
+    random.seed(testsupport::seedFor(kind));
+    reference.seed(testsupport::seedFor(kind));
     overlay->setClock([this] { return now; });
     overlay->setRandomGenerator(&random);
     return overlay;

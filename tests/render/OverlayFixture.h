@@ -1,26 +1,18 @@
 #pragma once
 
 #include "Ringcast.h"
+#include "TestSupport.h"
 
 #include <QImage>
 #include <QRandomGenerator>
 
 namespace renderfixture {
 
-// A seed whose first draw picks `effect`: the overlay draws the effect kind
-// before anything else, so the rest of the stream only shapes the particles.
-inline quint32 seedFor(int effect)
-{
-    for (quint32 seed = 1;; ++seed)
-        if (QRandomGenerator(seed).bounded(3u) == quint32(effect))
-            return seed;
-}
-
 // An overlay playing `effect`, driven tick by tick: its timer only fires
 // from an event loop, which these tests never spin while checking a state.
 class Overlay {
 public:
-    explicit Overlay(int effect, const QPoint &at = QPoint(500, 400)) : random(seedFor(effect))
+    explicit Overlay(int effect, const QPoint &at = QPoint(500, 400)) : random(testsupport::seedFor(effect))
     {
         widget.setClock([] { return qint64(1000); });
         widget.setRandomGenerator(&random);

@@ -65,4 +65,8 @@ private:
 
 QString ringcastBinary();
 
+// The first seed whose first draw picks effect kind `kind`: the overlay draws
+// its effect kind before anything else from its random source.
+quint32 seedFor(int kind);
+
 } // namespace testsupport
