@@ -5,6 +5,9 @@
 #include <QPoint>
 #include <QVector>
 
+#include <functional>
+
+class QKeyEvent;
 class QTimer;
 class Ringcast;
 
@@ -19,6 +22,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Test seams: the pointer's global position and the wall clock (ms since
+    // the epoch). The constructor's own pointer read uses the real pointer.
+    void setPointerSource(std::function<QPoint()> source);
+    void setClock(std::function<qint64()> source);
+
 signals:
     void openSettings();
 
@@ -29,7 +37,11 @@ private slots:
     void checkMouseShake();
 
 private:
+    bool keyPressed(const QKeyEvent *event);
+
     Ringcast *overlay;
+    // The Ctrl trigger: false = armed (the next Ctrl press starts the effect),
+    // true = held (Ctrl presses pass until a Ctrl release re-arms it).
     bool ctrlPressed = false;
     QPoint lastMousePos;
     QTimer *shakeTimer = nullptr;
@@ -38,4 +50,7 @@ private:
     int shakeWindowMs = 700;
     int shakeAlternations = 3;
     QVector<QPair<qint64, int>> shakeHistory;
+
+    std::function<QPoint()> pointer;
+    std::function<qint64()> clock;
 };
