@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -111,25 +110,17 @@ bool screenshotDialog(const QDir &out)
         return false;
     }
     testsupport::RingcastProcess dialog({"--settings"}, {"QT_QPA_PLATFORM"});
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000) {
-        for (const xsupport::WindowInfo &window : x.topLevelWindows()) {
-            if (window.mapped && !window.overrideRedirect && window.geometry.width() > 100) {
-                QThread::msleep(500); // let it paint
-                return writeFile(out.filePath("settings-dialog.png"), [&] {
-                    QByteArray bytes;
-                    QBuffer buffer(&bytes);
-                    buffer.open(QIODevice::WriteOnly);
-                    x.grab(window.geometry).save(&buffer, "PNG");
-                    return bytes;
-                }());
-            }
-        }
-        QThread::msleep(50);
+    const auto window = x.waitForWindow("Ringcast Settings", 10000);
+    if (!window) {
+        qWarning() << "the settings dialog did not appear";
+        return false;
     }
-    qWarning() << "the settings dialog did not appear";
-    return false;
+    QThread::msleep(500); // let it paint
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    x.grab(window->geometry).save(&buffer, "PNG");
+    return writeFile(out.filePath("settings-dialog.png"), bytes);
 }
 
 } // namespace
