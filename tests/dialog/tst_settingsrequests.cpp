@@ -23,6 +23,7 @@ private slots:
     void editsSurviveBetweenOpenings();
     void closingDialogKeepsProgramRunning_data();
     void closingDialogKeepsProgramRunning();
+    void ctrlInOpenDialogStartsAnimation();
     void disabledAnimationTakesEffectAtOnce();
 
 private:
@@ -169,6 +170,25 @@ void SettingsRequestsTest::closingDialogKeepsProgramRunning()
     QCOMPARE(qApp->exec(), 42);
 }
 
+void SettingsRequestsTest::ctrlInOpenDialogStartsAnimation()
+{
+    Instance instance;
+    const FilterInstalled filter(&instance.keyHandler);
+    bool animating = false;
+    bool stillOpen = false;
+    inOpenDialog(&instance.dialog, [&] {
+        QTest::keyPress(&instance.dialog, Qt::Key_Control);
+        animating = instance.overlay.animating();
+        QTest::keyRelease(&instance.dialog, Qt::Key_Control);
+        // A request typed into the open dialog opens nothing more.
+        QTest::keyClick(&instance.dialog, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        stillOpen = instance.dialog.isVisible();
+    });
+    emit instance.keyHandler.openSettings();
+    QVERIFY(animating);
+    QVERIFY(stillOpen);
+}
+
 void SettingsRequestsTest::disabledAnimationTakesEffectAtOnce()
 {
     Instance instance;
@@ -184,7 +204,17 @@ void SettingsRequestsTest::disabledAnimationTakesEffectAtOnce()
     instance.overlay.startAnimation(QPoint(64, 48));
     QVERIFY(!instance.overlay.animating());
     QVERIFY(!instance.overlay.isVisible());
-    QCOMPARE(log.count("Animation disabled in settings"), 1);
+
+    // The Ctrl trigger still reports itself; the overlay plays nothing.
+    bool animating = true;
+    inOpenDialog(&instance.dialog, [&] {
+        QTest::keyClick(&instance.dialog, Qt::Key_Control);
+        animating = instance.overlay.animating();
+    });
+    emit instance.keyHandler.openSettings();
+    QVERIFY(!animating);
+    QCOMPARE(log.count("Animation disabled in settings"), 2);
+    QCOMPARE(log.lines().filter("Ctrl key pressed at position:").size(), 1);
 }
 
 QTEST_MAIN(SettingsRequestsTest)
