@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "GlobalKeyHandler.h"
+#include "HotkeyListener.h"
 #include "Ringcast.h"
 #include "SettingsDialog.h"
 #include "SettingsRequests.h"
@@ -59,6 +60,9 @@ int runNormal(QApplication &app)
     auto dialog = std::make_unique<SettingsDialog>();
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
     app.installEventFilter(keyHandler.get());
+    // Last, so it is stopped and joined before the overlay it posts to goes.
+    HotkeyListener hotkeyListener(overlay.get());
+    hotkeyListener.start();
     qDebug() << "Ringcast started";
     return app.exec();
 }

@@ -1,0 +1,196 @@
+#include "HotkeyListener.h"
+
+#include "Ringcast.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <QtDebug>
+
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kOpenFailed[] = "XOpenDisplay failed: cannot register global hotkey";
+constexpr uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1; // 0x0C
+
+struct Grab {
+    uint16_t modifiers;
+    const char *name;
+};
+// Exactly these two: Caps Lock, Shift or any other modifier must not match.
+constexpr Grab kGrabs[] = {
+    {kCtrlAlt, "Ctrl+Alt+M"},
+    {kCtrlAlt | XCB_MOD_MASK_2, "Ctrl+Alt+M with Num Lock"},
+};
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+
+QVector<ScreenScale> currentScreens()
+{
+    QVector<ScreenScale> result;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        // Qt keeps a scaled screen's top-left corner and divides its size.
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect logical = screen->geometry();
+        const ScreenScale scale{QRect(logical.topLeft(), logical.size() * ratio), ratio};
+        if (screen == primary)
+            result.prepend(scale);
+        else
+            result.append(scale);
+    }
+    return result;
+}
+
+// Checked one by one: an unchecked refusal would leave the hotkey dead
+// without a word.
+void grabHotkey(xcb_connection_t *connection, xcb_window_t root, xcb_keycode_t keycode)
+{
+    for (const Grab &grab : kGrabs) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            connection, 1, root, grab.modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
+            qWarning("Global hotkey %s is in use by another program: cannot register it", grab.name);
+    }
+}
+
+bool isHotkeyPress(const xcb_generic_event_t &event, xcb_keycode_t keycode)
+{
+    if ((event.response_type & 0x7f) != XCB_KEY_PRESS)
+        return false;
+    const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
+    return press.detail == keycode && (press.state & kCtrlAlt) == kCtrlAlt;
+}
+
+std::optional<QPoint> pointerPosition(xcb_connection_t *connection, xcb_window_t root)
+{
+    const XcbPtr<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->root_x, reply->root_y);
+}
+
+enum class Wake { Events, Stop, Ended };
+
+// Sleeps until X data, a stop request or the server hanging up.
+Wake waitForWake(int xFd, int wakeFd)
+{
+    pollfd fds[] = {{xFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    while (poll(fds, 2, -1) < 0)
+        if (errno != EINTR)
+            return Wake::Ended;
+    if (fds[1].revents != 0)
+        return Wake::Stop;
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return Wake::Ended;
+    return Wake::Events;
+}
+
+} // namespace
+
+QPoint nativeToLogical(const QPoint &native, const QVector<ScreenScale> &screens)
+{
+    if (screens.isEmpty())
+        return native;
+    const ScreenScale *screen = &screens.first();
+    for (const ScreenScale &candidate : screens)
+        if (candidate.nativeGeometry.contains(native)) {
+            screen = &candidate;
+            break;
+        }
+    const QPoint origin = screen->nativeGeometry.topLeft();
+    return origin + (native - origin) / screen->ratio;
+}
+
+HotkeyListener::HotkeyListener(Ringcast *overlay) : overlay(overlay), screens(currentScreens()) {}
+
+HotkeyListener::~HotkeyListener()
+{
+    stop();
+}
+
+void HotkeyListener::start()
+{
+    if (thread.joinable())
+        return;
+    wakeFd = eventfd(0, EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        qWarning() << "eventfd failed: cannot register global hotkey";
+        return;
+    }
+    thread = std::thread(&HotkeyListener::run, this);
+}
+
+void HotkeyListener::stop()
+{
+    if (!thread.joinable())
+        return;
+    const uint64_t one = 1;
+    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    thread.join();
+    close(wakeFd);
+    wakeFd = -1;
+}
+
+void HotkeyListener::run()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        qWarning() << kOpenFailed;
+        return;
+    }
+    // Events and replies go through xcb from here on: on a dead connection
+    // xcb just reports an error, where Xlib would call the process-wide I/O
+    // error handler, which exits from this thread under the GUI's feet.
+    XSetEventQueueOwner(display, XCBOwnsEventQueue);
+    xcb_connection_t *connection = XGetXCBConnection(display);
+    const xcb_window_t root = DefaultRootWindow(display);
+    const KeyCode keycode = XKeysymToKeycode(display, XK_M);
+    if (keycode != 0)
+        grabHotkey(connection, root, keycode);
+    // Closing a broken connection would reach that handler too; the process
+    // is going down with the server anyway.
+    if (listen(connection, root, keycode))
+        XCloseDisplay(display);
+}
+
+bool HotkeyListener::listen(xcb_connection_t *connection, uint32_t root, uint8_t keycode)
+{
+    const int xFd = xcb_get_file_descriptor(connection);
+    for (;;) {
+        // Drain what is already buffered: poll() only sees the socket.
+        while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
+            if (!isHotkeyPress(*event, keycode))
+                continue;
+            if (const std::optional<QPoint> native = pointerPosition(connection, root))
+                QMetaObject::invokeMethod(overlay, "startAnimation", Qt::QueuedConnection,
+                                          Q_ARG(QPoint, nativeToLogical(*native, screens)));
+        }
+        if (xcb_connection_has_error(connection))
+            return false;
+        const Wake wake = waitForWake(xFd, wakeFd);
+        if (wake != Wake::Events)
+            return wake == Wake::Stop;
+    }
+}
