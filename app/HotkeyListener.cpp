@@ -19,6 +19,8 @@
 #include <optional>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -155,6 +157,13 @@ void HotkeyListener::stop()
 
 void HotkeyListener::run()
 {
+    // A request written after the server died must fail, not end the
+    // process: SIGPIPE goes to the writing thread, and stays blocked here.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         qWarning() << kOpenFailed;
