@@ -224,7 +224,7 @@ void HotkeyTest::secondInstanceReportsTheRefusal()
 
 void HotkeyTest::runsOnWithoutAnXConnection()
 {
-    RingcastProcess ringcast({}, {"DISPLAY", "WAYLAND_DISPLAY=wayland-ringcast-test", "QT_QPA_PLATFORM=offscreen"});
+    RingcastProcess ringcast(QStringList(), {"DISPLAY", "WAYLAND_DISPLAY=wayland-ringcast-test", "QT_QPA_PLATFORM=offscreen"});
     QVERIFY(ringcast.waitForLine("XOpenDisplay failed: cannot register global hotkey"));
     QVERIFY(ringcast.waitForLine("Ringcast started"));
     QCOMPARE(ringcast.raw().state(), QProcess::Running);
