@@ -1,8 +1,10 @@
 #include "Ringcast.h"
 
+#include "Compositor.h"
 #include "SettingsStore.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtDebug>
@@ -23,7 +25,8 @@ Ringcast::Ringcast(QWidget *parent)
     : QWidget(parent),
       animationTimer(new QTimer(this)),
       clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      random(QRandomGenerator::global())
+      random(QRandomGenerator::global()),
+      compositorCheck(compositor::running)
 {
     // WindowTransparentForInput makes the X window itself click-through; the
     // widget attribute alone still swallows clicks at the pointer.
@@ -64,6 +67,11 @@ void Ringcast::setRandomGenerator(QRandomGenerator *generator)
     random = generator;
 }
 
+void Ringcast::setCompositorCheck(std::function<bool()> check)
+{
+    compositorCheck = std::move(check);
+}
+
 int Ringcast::effectiveRadius() const
 {
     return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
@@ -81,6 +89,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         return;
     }
     move(mousePos.x() - width() / 2, mousePos.y() - height() / 2);
+    choosePath();
     show();
     chooseEffect();
     particles.clear();
@@ -89,6 +98,21 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     currentRadius = effectiveRadius();
     animationTimer->start(kTickMs);
     qDebug() << "Animation started at position:" << mousePos << "effect:" << currentEffect;
+}
+
+// A compositing manager may come or go while we run: each animation follows
+// the one present at its start.
+void Ringcast::choosePath()
+{
+    const bool wasComposited = composited;
+    composited = compositorCheck();
+    if (composited) {
+        if (!wasComposited)
+            compositor::clearShape(winId());
+        return;
+    }
+    // Nothing shows between the map and the first painted frame.
+    compositor::setShape(winId(), QImage());
 }
 
 void Ringcast::chooseEffect()

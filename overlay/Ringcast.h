@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QImage;
 class QRandomGenerator;
 class QTimer;
 
@@ -35,6 +36,8 @@ public:
     // Test seams: wall clock (ms since the epoch) and random source.
     void setClock(std::function<qint64()> clock);
     void setRandomGenerator(QRandomGenerator *generator);
+    // Test seam: whether a compositing manager blends the window, asked at each start.
+    void setCompositorCheck(std::function<bool()> check);
 
     bool animating() const { return isAnimating; }
     int radius() const { return currentRadius; }
@@ -42,6 +45,8 @@ public:
     int ringColorMode() const { return colorMode; }
     const std::vector<Particle> &particleList() const { return particles; }
     int effectiveRadius() const;
+    // False while the running animation shows through a window shape instead.
+    bool translucent() const { return composited; }
 
 public slots:
     void startAnimation(const QPoint &mousePos);
@@ -52,10 +57,13 @@ protected:
 
 private:
     int draw(int bound);
+    void choosePath();
     void chooseEffect();
     void makeParticles();
     void advanceParticles();
     void finishAnimation();
+    void paintEffect(QPainter &painter) const;
+    QImage shapedFrame() const;
     void paintParticles(QPainter &painter) const;
     void paintRings(QPainter &painter) const;
 
@@ -72,6 +80,11 @@ private:
     qint64 lastEffectChangeTime = 0;
     bool enableAnimation = true;
 
+    // With a compositing manager the window is translucent; without one it is
+    // shaped to each frame's opaque pixels (see shapedFrame).
+    bool composited = true;
+
     std::function<qint64()> clock;
     QRandomGenerator *random;
+    std::function<bool()> compositorCheck;
 };

@@ -1,5 +1,8 @@
 #include "Ringcast.h"
 
+#include "Compositor.h"
+
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -13,6 +16,10 @@ constexpr int kRingCount = 3;
 constexpr double kDiscRadius = 3.0;
 constexpr double kStarOuter = 4.0;
 constexpr double kStarInner = 2.0;
+// Without a compositing manager a pixel either covers the desktop or not: it
+// shows, opaque, where the blended frame would be at least this opaque. A
+// quarter keeps the fades and the glow reading as they do when blended.
+constexpr int kShapeAlpha = 64;
 
 // 0 while the ring sits at (or outside) the effective radius, towards 1 as
 // it closes in. Bounded so that odd radii can never push an alpha past 255.
@@ -76,11 +83,43 @@ void Ringcast::paintEvent(QPaintEvent *)
     if (!isAnimating)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    if (composited) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintEffect(painter);
+        return;
+    }
+    const QImage frame = shapedFrame();
+    compositor::setShape(winId(), frame.createAlphaMask());
+    painter.drawImage(QPointF(0, 0), frame);
+}
+
+void Ringcast::paintEffect(QPainter &painter) const
+{
     if (currentEffect == Burst || currentEffect == Fountain)
         paintParticles(painter);
     else if (currentEffect == Rings)
         paintRings(painter);
+}
+
+// The frame for a shaped window, at the window's device resolution so that the
+// shape follows every device pixel: drawn without antialiasing, which would
+// leave a dark rim of half-covered pixels, and with every pixel either opaque
+// in its own colour or empty.
+QImage Ringcast::shapedFrame() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    paintEffect(painter);
+    painter.end();
+    for (int y = 0; y < frame.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            line[x] = qAlpha(line[x]) >= kShapeAlpha ? qUnpremultiply(line[x]) | 0xff000000u : 0u;
+    }
+    return frame;
 }
 
 void Ringcast::paintParticles(QPainter &painter) const

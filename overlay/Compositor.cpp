@@ -1,0 +1,65 @@
+#include "Compositor.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace compositor {
+
+bool running()
+{
+    if (!QX11Info::isPlatformX11())
+        return true;
+    Display *display = QX11Info::display();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(QX11Info::appScreen());
+    const Atom selection = XInternAtom(display, name.constData(), False);
+    return XGetSelectionOwner(display, selection) != None;
+}
+
+void setShape(unsigned long window, const QImage &mask)
+{
+    if (!QX11Info::isPlatformX11())
+        return;
+    Display *display = QX11Info::display();
+    if (mask.isNull()) {
+        XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        XFlush(display);
+        return;
+    }
+    const QImage bits = mask.convertToFormat(QImage::Format_MonoLSB);
+    XImage image{};
+    image.width = bits.width();
+    image.height = bits.height();
+    image.format = XYBitmap;
+    image.data = const_cast<char *>(reinterpret_cast<const char *>(bits.constBits()));
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 8;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = 1;
+    image.bytes_per_line = int(bits.bytesPerLine());
+    image.bits_per_pixel = 1;
+    if (!XInitImage(&image))
+        return;
+    const Pixmap pixmap = XCreatePixmap(display, window, unsigned(image.width), unsigned(image.height), 1);
+    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, &image, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
+    XFreeGC(display, gc);
+    XShapeCombineMask(display, window, ShapeBounding, 0, 0, pixmap, ShapeSet);
+    XFreePixmap(display, pixmap);
+    XFlush(display);
+}
+
+void clearShape(unsigned long window)
+{
+    if (!QX11Info::isPlatformX11())
+        return;
+    Display *display = QX11Info::display();
+    XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
+    XFlush(display);
+}
+
+} // namespace compositor
