@@ -193,6 +193,19 @@ bool XConnection::takeButtonPress(unsigned long window)
     return pressed;
 }
 
+namespace {
+// Makes `pixmap` the root window's background and its _XROOTPMAP_ID.
+void showOnRoot(Display *display, Window root, Pixmap pixmap)
+{
+    const Atom property = XInternAtom(display, "_XROOTPMAP_ID", False);
+    XChangeProperty(display, root, property, XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pixmap), 1);
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+    XSync(display, False);
+}
+} // namespace
+
 void XConnection::setRootBackground(QRgb colour)
 {
     const int screen = DefaultScreen(display);
@@ -211,12 +224,29 @@ void XConnection::setRootBackground(QRgb colour)
     XSetForeground(display, gc, xcolour.pixel);
     XFillRectangle(display, pixmap, gc, 0, 0, width, height);
     XFreeGC(display, gc);
-    const Atom property = XInternAtom(display, "_XROOTPMAP_ID", False);
-    XChangeProperty(display, root, property, XA_PIXMAP, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&pixmap), 1);
-    XSetWindowBackgroundPixmap(display, root, pixmap);
-    XClearWindow(display, root);
-    XSync(display, False);
+    showOnRoot(display, root, pixmap);
+}
+
+void XConnection::setRootBackground(const QImage &picture)
+{
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    const unsigned depth = unsigned(DefaultDepth(display, screen));
+    // A 24-bit TrueColor screen keeps pixels as 0x00RRGGBB in 32-bit units.
+    QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    XImage *image = XCreateImage(display, DefaultVisual(display, screen), depth, ZPixmap, 0,
+                                 reinterpret_cast<char *>(pixels.bits()), unsigned(pixels.width()),
+                                 unsigned(pixels.height()), 32, int(pixels.bytesPerLine()));
+    if (!image)
+        return;
+    const Pixmap pixmap =
+        XCreatePixmap(display, root, unsigned(pixels.width()), unsigned(pixels.height()), depth);
+    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(pixels.width()), unsigned(pixels.height()));
+    XFreeGC(display, gc);
+    image->data = nullptr; // owned by `pixels`
+    XDestroyImage(image);
+    showOnRoot(display, root, pixmap);
 }
 
 bool XConnection::compositorRunning() const

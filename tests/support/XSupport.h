@@ -59,6 +59,8 @@ public:
     // window and as its _XROOTPMAP_ID pixmap, which compositing managers
     // paint behind the windows. Lasts as long as this connection.
     void setRootBackground(QRgb colour);
+    // The same with a picture, laid from the top-left corner of the screen.
+    void setRootBackground(const QImage &picture);
     // Whether a compositing manager holds the default screen's selection.
     bool compositorRunning() const;
 
