@@ -33,7 +33,7 @@ void setShape(unsigned long window, const QImage &mask)
     XImage image{};
     image.width = bits.width();
     image.height = bits.height();
-    image.format = XYBitmap;
+    image.format = XYPixmap; // bits as they are; an XYBitmap would take the GC's colours
     image.data = const_cast<char *>(reinterpret_cast<const char *>(bits.constBits()));
     image.byte_order = LSBFirst;
     image.bitmap_unit = 8;
