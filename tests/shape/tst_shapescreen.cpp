@@ -84,6 +84,7 @@ private slots:
     void ringsOverTheDesktop_data();
     void ringsOverTheDesktop();
     void followsCompositorStartingAndStopping();
+    void emptyFrameLeavesOnlyTheDesktop();
     void scaledByTwo_data();
     void scaledByTwo();
 
@@ -207,6 +208,36 @@ void ShapeScreenTest::followsCompositorStartingAndStopping()
         const QString fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+}
+
+void ShapeScreenTest::emptyFrameLeavesOnlyTheDesktop()
+{
+    // A countdown of 180 ticks, past the last particle's death by tick 94.
+    settings::Store().write(settings::animationSpeed, 1);
+    settings::Store().write(settings::sizeMultiplierPercent, 200);
+    auto restore = qScopeGuard([] {
+        settings::Store().write(settings::animationSpeed, 2);
+        settings::Store().write(settings::sizeMultiplierPercent, 100);
+    });
+    const QPoint pointer(400, 300);
+    const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
+    Overlay overlay(Ringcast::Burst, pointer);
+    overlay.widget.findChild<QTimer *>()->stop();
+    const auto onlyDesktop = [&] {
+        const QImage screen = x.grab(area);
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if (screen.pixel(x, y) != desktopAt(area.topLeft() + QPoint(x, y)))
+                    return false;
+        return true;
+    };
+    overlay.tick(10);
+    overlay.widget.update();
+    QVERIFY(QTest::qWaitFor([&] { return !onlyDesktop(); }, 5000));
+    overlay.tick(100);
+    QVERIFY(overlay.widget.particleList().empty() && overlay.widget.animating());
+    QVERIFY(QTest::qWaitFor(onlyDesktop, 5000));
+    QVERIFY(x.findOverlay().has_value());
 }
 
 void ShapeScreenTest::scaledByTwo_data()
