@@ -9,11 +9,19 @@
 
 namespace compositor {
 
+namespace {
+// Qt's Xlib display, or null without X.
+Display *qtDisplay()
+{
+    return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+}
+} // namespace
+
 bool running()
 {
-    if (!QX11Info::isPlatformX11())
+    Display *display = qtDisplay();
+    if (!display)
         return true;
-    Display *display = QX11Info::display();
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(QX11Info::appScreen());
     const Atom selection = XInternAtom(display, name.constData(), False);
     return XGetSelectionOwner(display, selection) != None;
@@ -21,9 +29,9 @@ bool running()
 
 void setShape(unsigned long window, const QImage &mask)
 {
-    if (!QX11Info::isPlatformX11())
+    Display *display = qtDisplay();
+    if (!display)
         return;
-    Display *display = QX11Info::display();
     if (mask.isNull()) {
         XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
         XFlush(display);
@@ -55,9 +63,9 @@ void setShape(unsigned long window, const QImage &mask)
 
 void clearShape(unsigned long window)
 {
-    if (!QX11Info::isPlatformX11())
+    Display *display = qtDisplay();
+    if (!display)
         return;
-    Display *display = QX11Info::display();
     XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
     XFlush(display);
 }
