@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QtDebug>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,9 @@ int runRingcast(int &argc, char **argv)
         qWarning() << kNoDisplay;
         return 1;
     }
+    // A write to an X server that has gone away must fail with EPIPE, so that
+    // Qt's own connection handling ends the process normally, not the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
