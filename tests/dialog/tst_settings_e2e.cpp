@@ -20,6 +20,7 @@ private slots:
     void escapeLeavesFileUnchanged();
     void unwritableStoreIsReported_data();
     void unwritableStoreIsReported();
+    void hotkeyPlaysNothingWhenDisabled();
 
 private:
     // Waits for the standalone dialog, puts the pointer on it (no window
@@ -118,6 +119,23 @@ void SettingsEndToEndTest::unwritableStoreIsReported()
              qPrintable(process.lines().join('\n')));
     QFile in(file);
     QCOMPARE(in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray(), original);
+}
+
+void SettingsEndToEndTest::hotkeyPlaysNothingWhenDisabled()
+{
+    config.write("[General]\nenableAnimation=false\n");
+    RingcastProcess process;
+    QVERIFY(process.waitForLine("Ringcast started"));
+    // "Ringcast started" may come before the listener's grab: press until
+    // the request arrives. The overlay refuses it and stays hidden.
+    bool refused = false;
+    for (int attempt = 0; attempt < 25 && !refused; ++attempt) {
+        x.tap({"Control_L", "Alt_L", "m"});
+        refused = process.waitForLine("Animation disabled in settings", 200);
+    }
+    QVERIFY(refused);
+    QVERIFY(!x.findOverlay());
+    QCOMPARE(process.countLines("Animation started"), 0);
 }
 
 QTEST_GUILESS_MAIN(SettingsEndToEndTest)
