@@ -89,6 +89,12 @@ void LogCapture::clear()
     logLines.clear();
 }
 
+int scaledTimeout(int ms)
+{
+    static const int factor = qMax(1, qEnvironmentVariableIntValue("RINGCAST_TEST_SLOWDOWN"));
+    return ms * factor;
+}
+
 QString ringcastBinary()
 {
     return QStringLiteral(RINGCAST_BINARY);
@@ -151,7 +157,7 @@ int RingcastProcess::countLines(const QString &text) const
 
 bool RingcastProcess::waitForLine(const QString &text, int timeoutMs, int from)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(scaledTimeout(timeoutMs));
     for (;;) {
         readOutput();
         for (int i = from; i < collected.size(); ++i)
@@ -165,7 +171,7 @@ bool RingcastProcess::waitForLine(const QString &text, int timeoutMs, int from)
 
 int RingcastProcess::waitForExit(int timeoutMs)
 {
-    if (!process.waitForFinished(timeoutMs))
+    if (!process.waitForFinished(scaledTimeout(timeoutMs)))
         return -1;
     readOutput();
     if (!pending.isEmpty()) {

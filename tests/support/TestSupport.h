@@ -65,6 +65,10 @@ private:
 
 QString ringcastBinary();
 
+// `ms` stretched by RINGCAST_TEST_SLOWDOWN (a whole factor, 1 when unset):
+// sanitized builds run the program and the tests several times slower.
+int scaledTimeout(int ms);
+
 // The first seed whose first draw picks effect kind `kind`: the overlay draws
 // its effect kind before anything else from its random source.
 quint32 seedFor(int kind);

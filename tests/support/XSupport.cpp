@@ -1,5 +1,7 @@
 #include "XSupport.h"
 
+#include "TestSupport.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -95,7 +97,7 @@ std::optional<WindowInfo> XConnection::findOverlay() const
 
 bool XConnection::waitForOverlay(bool shown, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
     do {
         if (findOverlay().has_value() == shown)
             return true;
@@ -153,7 +155,7 @@ std::optional<WindowInfo> XConnection::findWindow(const QString &title) const
 
 std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
     do {
         if (auto info = findWindow(title))
             return info;
