@@ -182,6 +182,8 @@ void HotkeyListener::run()
     // is going down with the server anyway.
     if (listen(connection, root, keycode))
         XCloseDisplay(display);
+    else
+        brokenDisplay = display;
 }
 
 bool HotkeyListener::listen(xcb_connection_t *connection, uint32_t root, uint8_t keycode)

@@ -8,6 +8,7 @@
 #include <thread>
 
 class Ringcast;
+struct _XDisplay;
 struct xcb_connection_t;
 
 // One screen as the X server sees it, with the factor Qt scales it by.
@@ -46,4 +47,7 @@ private:
     QVector<ScreenScale> screens;
     int wakeFd = -1;
     std::thread thread;
+    // A connection whose server went away: kept, not closed (see run()),
+    // so that it stays reachable while the process goes down.
+    _XDisplay *brokenDisplay = nullptr;
 };

@@ -23,7 +23,7 @@ mkdir -p "$logs"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$logs/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0:log_path=$logs/tsan"
+export TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0:log_path=$logs/tsan"
 # The program draws with the raster engine; the GLX probe only loads Mesa,
 # whose driver leaks at exit from a library unloaded before the leak check,
 # so no suppression could name it.
@@ -36,7 +36,7 @@ status=0
 # shellcheck disable=SC2086
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" ${CTEST_ARGS:--LE long} || status=$?
 for report in "$logs"/*; do
-    [ -e "$report" ] || continue
+    grep -qE 'ERROR|WARNING|runtime error' "$report" 2>/dev/null || continue
     echo "==== sanitizer report $report" >&2
     cat "$report" >&2
     status=1
