@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds ringcast and its bench in release mode (own build folder) and prints
 # the performance table. RINGCAST_BENCH_IDLE_S shortens the idle window
-# (default 60 s); BENCH_BUILD_DIR moves the build folder.
+# (default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that half;
+# BENCH_BUILD_DIR moves the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-"$root/build-bench"}

@@ -3,7 +3,8 @@
 // could not be measured.
 //
 // usage: ringcast-bench RINGCAST KEYPROBE PAINT_BENCH
-// RINGCAST_BENCH_IDLE_S shortens the idle window (default 60 s).
+// RINGCAST_BENCH_IDLE_S shortens the idle window (default 60 s);
+// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half.
 
 #include "Paint.h"
 #include "ProcStats.h"
@@ -197,8 +198,12 @@ int main(int argc, char **argv)
     if (!ok || idleSeconds <= 0)
         idleSeconds = 60;
 
+    const QString parts = qEnvironmentVariable("RINGCAST_BENCH_PARTS", QStringLiteral("x11,paint"));
     Figures figures;
-    {
+    if (!parts.contains(QLatin1String("x11"))) {
+        markUnmeasured(figures, QStringLiteral("skipped"));
+        figures.startup.why = QStringLiteral("skipped");
+    } else {
         Session session(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
         const QString serverError = session.startServer();
         if (serverError.isEmpty()) {
@@ -210,7 +215,8 @@ int main(int argc, char **argv)
     }
     Report report;
     addFigures(report, figures, idleSeconds);
-    addPaintFigures(report, QString::fromLocal8Bit(argv[3]));
+    if (parts.contains(QLatin1String("paint")))
+        addPaintFigures(report, QString::fromLocal8Bit(argv[3]));
     std::fputs(qPrintable(report.markdown()), stdout);
     return 0;
 }
