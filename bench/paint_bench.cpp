@@ -1,5 +1,6 @@
-// Paint micro-benchmark: every frame of one animation of each effect, rendered
-// into a 200 x 200 image the way the backing store receives it.
+// Paint micro-benchmark: the frames of one animation of each effect at full
+// load (all 80 discs, all 60 stars, all three rings), rendered into a
+// 200 x 200 image the way the backing store receives them.
 //
 //   paint_bench [google benchmark flags]   wall time per animation (frames counter)
 //   paint_bench --frames CASE              one animation with callgrind's
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -69,21 +71,30 @@ public:
         overlay.startAnimation(QPoint(100, 100));
     }
 
-    // Renders every frame from the start to the end; `paint` wraps each paint.
+    // Renders the full-load frames from the start to the end; `paint` wraps
+    // each paint.
     template <typename Paint> int play(Paint paint)
     {
         restart();
+        const std::size_t particles = overlay.particleList().size();
         int frames = 0;
-        while (overlay.animating()) {
+        for (; overlay.animating() && fullLoad(particles); overlay.updateAnimation()) {
             image.fill(Qt::transparent);
             paint([this] { overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); });
             ++frames;
-            overlay.updateAnimation();
         }
         return frames;
     }
 
 private:
+    // No particle has died yet, or the innermost ring is still drawn.
+    bool fullLoad(std::size_t particles) const
+    {
+        if (overlay.effect() != Ringcast::Rings)
+            return overlay.particleList().size() == particles;
+        return overlay.radius() - 2 * (overlay.effectiveRadius() / 10 + 6) > 0;
+    }
+
     Ringcast overlay;
     QImage image;
     QRandomGenerator random;

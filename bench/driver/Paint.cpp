@@ -24,8 +24,9 @@ struct PaintCase {
 };
 
 constexpr PaintCase kCases[] = {
-    {"burst", "Burst, 80 discs"},    {"fountain", "Fountain, 60 stars"}, {"red", "Rings, Red"},
-    {"white", "Rings, White"},       {"rainbow", "Rings, Rainbow"},
+    {"burst", "Burst, 80 discs"},          {"fountain", "Fountain, 60 stars"},
+    {"red", "3 rings, Red (gradients)"},    {"white", "3 rings, White"},
+    {"rainbow", "3 rings, Rainbow"},
 };
 
 QProcessEnvironment offscreen()
