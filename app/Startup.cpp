@@ -81,6 +81,10 @@ int runRingcast(int &argc, char **argv)
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Nothing here draws with OpenGL, yet Qt's xcb plugin loads the whole GL
+    // stack (some 50 MB resident) for the overlay's translucent window.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
