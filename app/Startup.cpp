@@ -7,6 +7,7 @@
 #include "SettingsRequests.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QtDebug>
 
 #include <csignal>
@@ -53,10 +54,20 @@ void printUsage()
     qDebug() << "  ./ringcast --help   # Show help";
 }
 
+// The first show would otherwise create the native window and its backing
+// store while the user waits for the effect. Neither maps the window.
+void prepareWindow(QWidget &window)
+{
+    window.winId();
+    if (QBackingStore *store = window.backingStore())
+        store->resize(window.size());
+}
+
 int runNormal(QApplication &app)
 {
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>();
+    prepareWindow(*overlay);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
     auto dialog = std::make_unique<SettingsDialog>();
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
