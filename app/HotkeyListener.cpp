@@ -45,24 +45,6 @@ struct FreeDeleter {
 template <typename T>
 using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
-QVector<ScreenScale> currentScreens()
-{
-    QVector<ScreenScale> result;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        // Qt keeps a scaled screen's top-left corner and divides its size.
-        const qreal ratio = screen->devicePixelRatio();
-        const QRect logical = screen->geometry();
-        const ScreenScale scale{QRect(logical.topLeft(), logical.size() * ratio), ratio};
-        if (screen == primary)
-            result.prepend(scale);
-        else
-            result.append(scale);
-    }
-    return result;
-}
-
 // Checked one by one: an unchecked refusal would leave the hotkey dead
 // without a word.
 void grabHotkey(xcb_connection_t *connection, xcb_window_t root, xcb_keycode_t keycode)
@@ -109,6 +91,24 @@ Wake waitForWake(int xFd, int wakeFd)
 }
 
 } // namespace
+
+QVector<ScreenScale> currentScreens()
+{
+    QVector<ScreenScale> result;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        // Qt keeps a scaled screen's top-left corner and divides its size.
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect logical = screen->geometry();
+        const ScreenScale scale{QRect(logical.topLeft(), logical.size() * ratio), ratio};
+        if (screen == primary)
+            result.prepend(scale);
+        else
+            result.append(scale);
+    }
+    return result;
+}
 
 QPoint nativeToLogical(const QPoint &native, const QVector<ScreenScale> &screens)
 {

@@ -22,6 +22,9 @@ struct ScreenScale {
 // ratio. Points on no screen use the first one (the primary).
 QPoint nativeToLogical(const QPoint &native, const QVector<ScreenScale> &screens);
 
+// Qt's screens as they are now, the primary first. GUI thread only.
+QVector<ScreenScale> currentScreens();
+
 // Ctrl+Alt+M on the whole X desktop, with or without Num Lock: a thread with
 // its own X connection waits for the grabbed press and queues
 // startAnimation(pointer position) on the overlay.

@@ -5,6 +5,7 @@
 #include "Ringcast.h"
 #include "SettingsDialog.h"
 #include "SettingsRequests.h"
+#include "XPointer.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -69,6 +70,7 @@ int runNormal(QApplication &app)
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
+    keyHandler->setPointerSource([pointer = std::make_shared<XPointer>()] { return pointer->pos(); });
     auto dialog = std::make_unique<SettingsDialog>();
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
     app.installEventFilter(keyHandler.get());
