@@ -4,11 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -36,24 +36,32 @@ QColor withAlpha(QColor color, int alpha)
     return color;
 }
 
-// Upright five-pointed star: the first outer point is straight above the centre.
-QPainterPath starPath(const QPointF &centre)
+// Upright five-pointed star about the origin, outer and inner points in turn:
+// the first outer point is straight above the centre. Computed once, since
+// every star has the same shape.
+const std::array<QPointF, 10> &starOffsets()
 {
-    const auto at = [&centre](double radius, double degrees) {
-        const double a = degrees * M_PI / 180.0;
-        return centre + radius * QPointF(std::cos(a), std::sin(a));
-    };
-    QPainterPath path;
-    for (int k = 0; k < 5; ++k) {
-        const QPointF outer = at(kStarOuter, 72.0 * k - 90.0);
-        if (k == 0)
-            path.moveTo(outer);
-        else
-            path.lineTo(outer);
-        path.lineTo(at(kStarInner, (k + 0.5) * 72.0 - 90.0));
-    }
-    path.closeSubpath();
-    return path;
+    static const std::array<QPointF, 10> offsets = [] {
+        const auto at = [](double radius, double degrees) {
+            const double a = degrees * M_PI / 180.0;
+            return radius * QPointF(std::cos(a), std::sin(a));
+        };
+        std::array<QPointF, 10> points;
+        for (int k = 0; k < 5; ++k) {
+            points[2 * k] = at(kStarOuter, 72.0 * k - 90.0);
+            points[2 * k + 1] = at(kStarInner, (k + 0.5) * 72.0 - 90.0);
+        }
+        return points;
+    }();
+    return offsets;
+}
+
+void fillStar(QPainter &painter, const QPointF &centre)
+{
+    std::array<QPointF, 10> points = starOffsets();
+    for (QPointF &point : points)
+        point = centre + point;
+    painter.drawPolygon(points.data(), int(points.size()));
 }
 
 void strokeRing(QPainter &painter, const QRect &ring, const QColor &color)
@@ -134,7 +142,7 @@ void Ringcast::paintParticles(QPainter &painter) const
             painter.drawEllipse(QRectF(p.position.x() - kDiscRadius, p.position.y() - kDiscRadius,
                                        2 * kDiscRadius, 2 * kDiscRadius));
         else
-            painter.drawPath(starPath(p.position));
+            fillStar(painter, p.position);
     }
 }
 
