@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
+#include <QVector>
 
 #include <algorithm>
 #include <array>
@@ -16,10 +17,19 @@ constexpr int kRingCount = 3;
 constexpr double kDiscRadius = 3.0;
 constexpr double kStarOuter = 4.0;
 constexpr double kStarInner = 2.0;
+constexpr double kLineHalfWidth = 1.5; // device pixels: the ring's pen is cosmetic
+constexpr double kProfileStep = 0.25;  // device pixels between the stops of a ring profile
 // Without a compositing manager a pixel either covers the desktop or not: it
 // shows, opaque, where the blended frame would be at least this opaque. A
 // quarter keeps the fades and the glow reading as they do when blended.
 constexpr int kShapeAlpha = 64;
+
+struct RingLook {
+    int radius;
+    double progress;
+    bool glow; // the Red style's gradient under the line
+    QColor outline;
+};
 
 // 0 while the ring sits at (or outside) the effective radius, towards 1 as
 // it closes in. Bounded so that odd radii can never push an alpha past 255.
@@ -83,6 +93,67 @@ void fillGlow(QPainter &painter, const QRect &ring, const QPoint &centre, int ra
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
     painter.drawEllipse(ring);
+}
+
+// Premultiplied colour in doubles, for composing what one ring frame holds.
+struct Premul {
+    double a = 0, r = 0, g = 0, b = 0;
+
+    void over(const QColor &c, double coverage)
+    {
+        const double sa = c.alphaF() * coverage, k = 1 - sa;
+        a = sa + a * k;
+        r = c.redF() * sa + r * k;
+        g = c.greenF() * sa + g * k;
+        b = c.blueF() * sa + b * k;
+    }
+
+    QColor color() const
+    {
+        if (a <= 0)
+            return Qt::transparent;
+        const auto unit = [this](double v) { return std::clamp(v / a, 0.0, 1.0); };
+        return QColor::fromRgbF(unit(r), unit(g), unit(b), std::min(a, 1.0));
+    }
+};
+
+// What the 3 px lines of `rings` leave at `d` device pixels from their common
+// centre; `scale` is device pixels per widget pixel. A line covers a pixel
+// fully within 1 px of its circle and fades out over the next pixel, as an
+// antialiased stroke does.
+QColor ringsAt(const QVector<RingLook> &rings, double d, double scale)
+{
+    Premul pixel;
+    for (const RingLook &ring : rings) {
+        const double r = ring.radius * scale;
+        const double coverage = std::clamp(r + kLineHalfWidth + 0.5 - d, 0.0, 1.0)
+                              - std::clamp(r - kLineHalfWidth + 0.5 - d, 0.0, 1.0);
+        if (coverage > 0)
+            pixel.over(ring.outline, coverage);
+    }
+    return pixel.color();
+}
+
+// With antialiasing, the lines of concentric rings make one radial profile:
+// one gradient sampled every quarter of a device pixel and filled once costs
+// a fraction of a stroke for every ring. No glow reaches the line of a
+// larger ring, so the lines may all go on top of the glows.
+void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<RingLook> &rings)
+{
+    const double scale = painter.deviceTransform().m11();
+    const double outer = rings.first().radius * scale + kLineHalfWidth + 1;
+    const int samples = int(std::ceil(outer / kProfileStep));
+    QGradientStops stops;
+    stops.reserve(samples + 1);
+    for (int k = 0; k <= samples; ++k)
+        stops.append({double(k) / samples, ringsAt(rings, k * outer / samples, scale)});
+    QRadialGradient profile(QPointF(centre), outer / scale);
+    profile.setStops(stops);
+    const double extent = outer / scale;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(profile);
+    painter.drawRect(QRectF(centre.x() - extent, centre.y() - extent, 2 * extent, 2 * extent)
+                         .toAlignedRect());
 }
 } // namespace
 
@@ -152,6 +223,7 @@ void Ringcast::paintRings(QPainter &painter) const
     const int spacing = effective / 10 + 6;
     const QPoint centre = rect().center();
     // Largest ring first, so the smaller rings and their glows lie on top.
+    QVector<RingLook> rings;
     for (int i = 0; i < kRingCount; ++i) {
         // 64-bit: the countdown may sit near INT_MIN at the end of a long tail.
         const qint64 r64 = qint64(currentRadius) - qint64(i) * spacing;
@@ -159,17 +231,26 @@ void Ringcast::paintRings(QPainter &painter) const
             continue;
         const int r = int(r64);
         const double p = ringProgress(r, effective);
-        const QRect ring(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
-        QColor outline;
         if (colorMode == 0) {
-            outline = QColor(255, 255, 255, int(220 * p));
+            rings.append({r, p, false, QColor(255, 255, 255, int(220 * p))});
         } else if (colorMode == 1) {
-            fillGlow(painter, ring, centre, r, p);
-            outline = QColor(0, 0, 0, int(200 * p));
+            rings.append({r, p, true, QColor(0, 0, 0, int(200 * p))});
         } else {
             const int hue = int(std::fmod(60.0 * i + 1.2 * r, 360.0));
-            outline = QColor::fromHsv(hue, 220, 255, int(230 * p));
+            rings.append({r, p, false, QColor::fromHsv(hue, 220, 255, int(230 * p))});
         }
-        strokeRing(painter, ring, outline);
     }
+    if (rings.isEmpty())
+        return;
+    const bool profile = painter.testRenderHint(QPainter::Antialiasing);
+    for (const RingLook &ring : rings) {
+        const QRect box(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius,
+                        2 * ring.radius);
+        if (ring.glow)
+            fillGlow(painter, box, centre, ring.radius, ring.progress);
+        if (!profile)
+            strokeRing(painter, box, ring.outline);
+    }
+    if (profile)
+        fillRingProfile(painter, centre, rings);
 }
