@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds ringcast and its bench in release mode (own build folder) and prints
 # the performance table. RINGCAST_BENCH_IDLE_S shortens the idle window
-# (default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that half;
+# (default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that half,
+# RINGCAST_BENCH_COMPOSITED=1 runs xcompmgr on the private server;
 # BENCH_BUILD_DIR moves the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)

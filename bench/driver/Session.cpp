@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
@@ -22,6 +23,7 @@ Session::~Session()
     holder.closeWriteChannel();
     if (!holder.waitForFinished(2000))
         stop(holder);
+    stop(compositor);
     stop(xvfb);
 }
 
@@ -36,7 +38,7 @@ void Session::stop(QProcess &process)
     }
 }
 
-QString Session::startServer()
+QString Session::startServer(bool composited)
 {
     if (!home.isValid())
         return QStringLiteral("no temporary folder");
@@ -72,6 +74,13 @@ QString Session::startServer()
         ready += holder.readAllStandardOutput();
     if (!ready.startsWith("ready"))
         return QStringLiteral("the idle client could not connect: ") + QString::fromLocal8Bit(ready.trimmed());
+    if (composited) {
+        compositor.setProcessEnvironment(environment);
+        compositor.start(QStringLiteral("xcompmgr"), QStringList());
+        if (!compositor.waitForStarted(kStartTimeoutMs))
+            return QStringLiteral("xcompmgr did not start: ") + compositor.errorString();
+        QThread::sleep(1); // until it owns the compositing selection
+    }
     return QString();
 }
 
@@ -99,6 +108,22 @@ std::optional<double> Session::startRingcast(QString *error)
 void Session::stopRingcast()
 {
     stop(ringcast);
+}
+
+std::optional<procstats::TaskCounters> Session::pollFloor(int seconds)
+{
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(keyprobePath, {QStringLiteral("floor")});
+    if (!probe.waitForReadyRead(kStartTimeoutMs)) {
+        stop(probe);
+        return std::nullopt;
+    }
+    const auto before = procstats::snapshot(probe.processId());
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    const auto after = procstats::snapshot(probe.processId());
+    stop(probe);
+    return procstats::delta(before, after);
 }
 
 Session::Press Session::press()

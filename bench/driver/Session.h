@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "ProcStats.h"
+
 #include <optional>
 
 // A private Xvfb with one idle client kept connected (a lone client's
@@ -23,8 +25,9 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Empty on success, else why the server is not usable.
-    QString startServer();
+    // Empty on success, else why the server is not usable. With `composited`
+    // a compositing manager (xcompmgr) runs on it too.
+    QString startServer(bool composited);
     qint64 serverPid() const { return xvfb.processId(); }
 
     // Starts ringcast; ms until it logged "Ringcast started", or nullopt with
@@ -33,6 +36,10 @@ public:
     void stopRingcast();
     qint64 ringcastPid() const { return ringcast.processId(); }
     bool ringcastRunning() const { return ringcast.state() == QProcess::Running; }
+
+    // CPU time and context switches of a plain Xlib loop querying the pointer
+    // every 20 ms, over `seconds`: what the shake poll costs at the least.
+    std::optional<procstats::TaskCounters> pollFloor(int seconds);
 
     // One Ctrl+Alt+M through the probe, waiting for the animation's end.
     Press press();
@@ -48,6 +55,7 @@ private:
     QProcessEnvironment environment;
     QProcess xvfb;
     QProcess holder;
+    QProcess compositor;
     QProcess ringcast;
     QString log;
     int logCursor = 0;

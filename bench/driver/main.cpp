@@ -4,7 +4,8 @@
 //
 // usage: ringcast-bench RINGCAST KEYPROBE PAINT_BENCH
 // RINGCAST_BENCH_IDLE_S shortens the idle window (default 60 s);
-// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half.
+// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half;
+// RINGCAST_BENCH_COMPOSITED=1 runs a compositing manager on the server.
 
 #include "Paint.h"
 #include "ProcStats.h"
@@ -25,6 +26,7 @@ constexpr int kLaterPresses = 20;
 constexpr int kStarts = 5;
 constexpr int kExtraDraws = 6;      // presses, 10 s apart, to meet an effect not yet seen
 constexpr int kEffectHoldMs = 10500; // an effect is kept for 10 s after it was drawn
+constexpr int kFloorSeconds = 20;
 
 struct Value {
     std::optional<double> value;
@@ -44,7 +46,7 @@ std::optional<double> median(QList<double> values)
 const char *const kEffectNames[] = {"Rings", "Burst", "Fountain"};
 
 struct Figures {
-    Value startup, idleCpu, idleSwitches, serverCpu, rssBefore, anonBefore, rssAfter, anonAfter;
+    Value startup, idleCpu, idleSwitches, serverCpu, floorCpu, floorSwitches, rssBefore, anonBefore, rssAfter, anonAfter;
     Value firstMap, laterMap, firstCpu;
     QList<double> cpuByEffect[3];
     QString cpuWhy;
@@ -53,7 +55,7 @@ struct Figures {
 // Gives every figure that needs a running ringcast the same reason.
 void markUnmeasured(Figures &f, const QString &why)
 {
-    for (Value *v : {&f.idleCpu, &f.idleSwitches, &f.serverCpu, &f.rssBefore, &f.anonBefore,
+    for (Value *v : {&f.idleCpu, &f.idleSwitches, &f.serverCpu, &f.floorCpu, &f.floorSwitches, &f.rssBefore, &f.anonBefore,
                      &f.rssAfter, &f.anonAfter, &f.firstMap, &f.laterMap, &f.firstCpu})
         v->why = why;
     f.cpuWhy = why;
@@ -87,6 +89,13 @@ void measureIdle(Session &session, int seconds, Figures &f)
     f.idleCpu.set(100.0 * ours.runNs / ns);
     f.idleSwitches.set(ours.switches / (ns / 1e9));
     f.serverCpu.set(100.0 * procstats::delta(serverBefore, serverAfter).runNs / ns);
+    const int floorSeconds = std::min(seconds, kFloorSeconds);
+    if (const auto floor = session.pollFloor(floorSeconds)) {
+        f.floorCpu.set(100.0 * floor->runNs / (floorSeconds * 1e9));
+        f.floorSwitches.set(floor->switches / double(floorSeconds));
+    } else {
+        f.floorCpu.why = f.floorSwitches.why = QStringLiteral("the floor probe did not start");
+    }
 }
 
 void record(const Session::Press &p, Figures &f)
@@ -168,6 +177,8 @@ void addFigures(Report &r, const Figures &f, int idleSeconds)
     r.add(QStringLiteral("idle CPU, shake poll running ") + idle, f.idleCpu.value, QStringLiteral("%"), 2, 0.5, f.idleCpu.why);
     r.add(QStringLiteral("idle context switches"), f.idleSwitches.value, QStringLiteral("/s"), 1, 110, f.idleSwitches.why);
     r.add(QStringLiteral("X server CPU, same window"), f.serverCpu.value, QStringLiteral("%"), 2, std::nullopt, f.serverCpu.why);
+    r.add(QStringLiteral("floor on this machine: plain Xlib XQueryPointer every 20 ms, CPU"), f.floorCpu.value, QStringLiteral("%"), 2, std::nullopt, f.floorCpu.why);
+    r.add(QStringLiteral("floor on this machine: context switches"), f.floorSwitches.value, QStringLiteral("/s"), 1, std::nullopt, f.floorSwitches.why);
     r.add(QStringLiteral("VmRSS before the first animation"), f.rssBefore.value, QStringLiteral("MB"), 1, std::nullopt, f.rssBefore.why);
     r.add(QStringLiteral("VmRSS after the first animation"), f.rssAfter.value, QStringLiteral("MB"), 1, 27, f.rssAfter.why);
     r.add(QStringLiteral("RssAnon before the first animation"), f.anonBefore.value, QStringLiteral("MB"), 1, std::nullopt, f.anonBefore.why);
@@ -199,13 +210,16 @@ int main(int argc, char **argv)
         idleSeconds = 60;
 
     const QString parts = qEnvironmentVariable("RINGCAST_BENCH_PARTS", QStringLiteral("x11,paint"));
+    const bool composited = qEnvironmentVariableIntValue("RINGCAST_BENCH_COMPOSITED") == 1;
+    std::printf("X server: Xvfb %s\n\n", composited ? "with xcompmgr (translucent overlay)"
+                                                   : "without a compositing manager (shaped overlay)");
     Figures figures;
     if (!parts.contains(QLatin1String("x11"))) {
         markUnmeasured(figures, QStringLiteral("skipped"));
         figures.startup.why = QStringLiteral("skipped");
     } else {
         Session session(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
-        const QString serverError = session.startServer();
+        const QString serverError = session.startServer(composited);
         if (serverError.isEmpty()) {
             measureSession(session, idleSeconds, figures);
         } else {
