@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 constexpr int kShakePollMs = 20;
 } // namespace
@@ -79,7 +81,9 @@ void GlobalKeyHandler::reloadSettings()
     const settings::Store store;
     enableShake = store.read(settings::enableShake);
     shakeDistance = store.read(settings::shakeDistance);
-    shakeWindowMs = store.read(settings::shakeWindowMs);
+    // Strokes are kept for the window: a hand-edited window of days would let
+    // the history, and the work of each poll, grow with every stroke.
+    shakeWindowMs = std::min(store.read(settings::shakeWindowMs), settings::shakeWindowMs.max);
     shakeAlternations = store.read(settings::shakeAlternations);
 }
 

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <optional>
+
 // The nine persistent settings: names, defaults and the ranges the dialog
 // allows, in the order the dialog shows them. Every reader uses this table.
 namespace settings {
@@ -34,7 +36,9 @@ inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
 
 // One open store for the length of one operation; the file is written when
 // it goes out of scope. Values convert without validation: a stored text
-// that is not a number reads as 0.
+// that is not a number reads as 0. A file holding a @Variant(...) value,
+// which the program never writes, is not opened: it reads as absent, and a
+// save fails.
 class Store {
 public:
     Store();
@@ -48,10 +52,11 @@ public:
 
     // Flushes now and tells whether the file could be written.
     bool commit();
-    QString fileName() const { return store.fileName(); }
+    QString fileName() const { return store ? store->fileName() : path; }
 
 private:
-    QSettings store;
+    QString path;
+    std::optional<QSettings> store;
 };
 
 } // namespace settings

@@ -1,0 +1,82 @@
+#include "Hotkey.h"
+#include "Memory.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using testsupport::RingcastProcess;
+
+namespace {
+constexpr int kWarmUpMs = 5000;
+constexpr int kStormMs = 60000;
+constexpr int kSwingMs = 40;
+
+struct Counts {
+    qint64 presses = 0;
+    qint64 swings = 0;
+};
+
+// Ctrl and Alt held while M goes down and up as fast as the server takes it,
+// and the pointer swings 400 px left and right every 40 ms: a running shake.
+Counts storm(xsupport::XConnection &x, RingcastProcess &process, int ms)
+{
+    Counts counts;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastSwing = -kSwingMs;
+    x.key("Control_L", true);
+    x.key("Alt_L", true);
+    while (clock.elapsed() < ms) {
+        x.key("m", true);
+        x.key("m", false);
+        ++counts.presses;
+        if (clock.elapsed() - lastSwing >= kSwingMs) {
+            x.movePointer(counts.swings++ % 2 ? 400 : 800, 500);
+            lastSwing = clock.elapsed();
+            process.lines(); // keeps the program's log pipe from filling up
+        }
+    }
+    x.key("Alt_L", false);
+    x.key("Control_L", false);
+    return counts;
+}
+} // namespace
+
+// A minute of hotkey presses and shaking against the real binary: it must
+// survive, end its last animation, hide, and hold its memory.
+class StormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hotkeyAndShakeStorm();
+
+private:
+    testsupport::TempConfig config;
+    xsupport::XConnection x;
+};
+
+void StormTest::hotkeyAndShakeStorm()
+{
+    QVERIFY(x.ok());
+    auto process = startListening(x, QStringLiteral("Animation started"));
+    QVERIFY(process);
+    storm(x, *process, kWarmUpMs);
+    QVERIFY(waitForLastFinish(x, *process, 120000));
+    const qint64 before = residentKiB(process->pid());
+    const Counts counts = storm(x, *process, kStormMs);
+    QVERIFY2(waitForLastFinish(x, *process, 120000), "the overlay is still playing or shown");
+    QCOMPARE(process->raw().state(), QProcess::Running);
+    const qint64 after = residentKiB(process->pid());
+    const int starts = process->countLines(QStringLiteral("Animation started"));
+    qInfo("%lld presses, %lld swings: %d starts, %d finishes, %d shakes; VmRSS %lld KiB before, "
+          "%lld KiB after",
+          counts.presses, counts.swings, starts,
+          process->countLines(QStringLiteral("Animation finished")),
+          process->countLines(QStringLiteral("Mouse shake detected")), before, after);
+    QVERIFY(before > 0);
+    QVERIFY(starts > 0);
+    QVERIFY2(after - before <= kFlatKiB, qPrintable(QString::number(after - before) + " KiB more"));
+}
+
+QTEST_GUILESS_MAIN(StormTest)
+#include "tst_storm.moc"
