@@ -33,7 +33,9 @@ Counts storm(xsupport::XConnection &x, RingcastProcess &process, int ms)
         if (clock.elapsed() - lastSwing >= kSwingMs) {
             x.movePointer(counts.swings++ % 2 ? 400 : 800, 500);
             lastSwing = clock.elapsed();
-            process.lines(); // keeps the program's log pipe from filling up
+            // Reads the program's log: a full pipe would stall its GUI thread.
+            process.raw().waitForReadyRead(0);
+            process.lines();
         }
     }
     x.key("Alt_L", false);
