@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -74,15 +75,23 @@ std::optional<QPoint> pointerPosition(xcb_connection_t *connection, xcb_window_t
     return QPoint(reply->root_x, reply->root_y);
 }
 
-enum class Wake { Events, Stop, Ended };
+using Clock = std::chrono::steady_clock;
+// One animation tick.
+constexpr Clock::duration kRequestInterval = std::chrono::milliseconds(16);
 
-// Sleeps until X data, a stop request or the server hanging up.
-Wake waitForWake(int xFd, int wakeFd)
+enum class Wake { Events, Stop, Ended, Timeout };
+
+// Sleeps until X data, a stop request, the server hanging up or, unless
+// `timeoutMs` is negative, the end of that time.
+Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
 {
     pollfd fds[] = {{xFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    while (poll(fds, 2, -1) < 0)
+    int ready;
+    while ((ready = poll(fds, 2, timeoutMs)) < 0)
         if (errno != EINTR)
             return Wake::Ended;
+    if (ready == 0)
+        return Wake::Timeout;
     if (fds[1].revents != 0)
         return Wake::Stop;
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
@@ -189,19 +198,37 @@ void HotkeyListener::run()
 bool HotkeyListener::listen(xcb_connection_t *connection, uint32_t root, uint8_t keycode)
 {
     const int xFd = xcb_get_file_descriptor(connection);
+    // Presses come as fast as the server sends them, faster than the GUI
+    // thread can start animations under load: each would queue one more
+    // request, and the queue and the memory behind it would grow for as long
+    // as the keys are held. So at most one request goes out per animation
+    // tick; a press within the tick only moves the position the next request
+    // starts at, as a restart before the first frame would have.
+    std::optional<QPoint> next;
+    Clock::time_point lastRequest{};
     for (;;) {
         // Drain what is already buffered: poll() only sees the socket.
         while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
             if (!isHotkeyPress(*event, keycode))
                 continue;
             if (const std::optional<QPoint> native = pointerPosition(connection, root))
-                QMetaObject::invokeMethod(overlay, "startAnimation", Qt::QueuedConnection,
-                                          Q_ARG(QPoint, nativeToLogical(*native, screens)));
+                next = nativeToLogical(*native, screens);
+        }
+        const Clock::duration sinceRequest = Clock::now() - lastRequest;
+        if (next && sinceRequest >= kRequestInterval) {
+            QMetaObject::invokeMethod(overlay, "startAnimation", Qt::QueuedConnection,
+                                      Q_ARG(QPoint, *next));
+            next.reset();
+            lastRequest = Clock::now();
         }
         if (xcb_connection_has_error(connection))
             return false;
-        const Wake wake = waitForWake(xFd, wakeFd);
-        if (wake != Wake::Events)
+        const int timeoutMs = next ? int(std::chrono::ceil<std::chrono::milliseconds>(
+                                             kRequestInterval - sinceRequest)
+                                             .count())
+                                   : -1;
+        const Wake wake = waitForWake(xFd, wakeFd, timeoutMs);
+        if (wake != Wake::Events && wake != Wake::Timeout)
             return wake == Wake::Stop;
     }
 }

@@ -42,7 +42,10 @@ void ServerLossTest::serverKilledWhileAnimating()
         {
             xsupport::XConnection x;
             QVERIFY(x.ok());
-            ringcast = startListening(x, QStringLiteral("Animation started"));
+            // Qt ends the process from the GUI thread once the server is gone,
+            // so the listener thread, ended by then, is never joined.
+            const QString tsan = qEnvironmentVariable("TSAN_OPTIONS") + ":report_thread_leaks=0";
+            ringcast = startListening(x, QStringLiteral("Animation started"), {"TSAN_OPTIONS=" + tsan});
             QVERIFY(ringcast);
             // Restarts keep the overlay painting when the server goes.
             for (int i = 0; i < 20; ++i)
