@@ -7,7 +7,7 @@
 using testsupport::RingcastProcess;
 
 namespace {
-constexpr int kWarmUpMs = 5000;
+constexpr int kWarmUpMs = 15000;
 constexpr int kStormMs = 60000;
 constexpr int kSwingMs = 40;
 
