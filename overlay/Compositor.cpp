@@ -1,6 +1,5 @@
 #include "Compositor.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QX11Info>
 
@@ -19,12 +18,11 @@ Display *qtDisplay()
 
 bool running()
 {
-    Display *display = qtDisplay();
-    if (!display)
+    if (!qtDisplay())
         return true;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(QX11Info::appScreen());
-    const Atom selection = XInternAtom(display, name.constData(), False);
-    return XGetSelectionOwner(display, selection) != None;
+    // Qt follows the selection's owner through XFixes events, so asking it
+    // costs no round trip to the server on the way to showing the overlay.
+    return QX11Info::isCompositingManagerRunning(QX11Info::appScreen());
 }
 
 void setShape(unsigned long window, const QImage &mask)

@@ -1,4 +1,5 @@
 #include "OverlayFixture.h"
+#include "Compositor.h"
 #include "SettingsStore.h"
 #include "TestSupport.h"
 #include "XSupport.h"
@@ -61,7 +62,8 @@ void OverlayScreenTest::initTestCase()
     x.setRootBackground(kDesktop);
     compositor.start(QStringLiteral("xcompmgr"), QStringList());
     QVERIFY(compositor.waitForStarted());
-    QVERIFY(QTest::qWaitFor([this] { return x.compositorRunning(); }, 5000));
+    // The overlay learns of the owner from Qt, which hears of it a moment later.
+    QVERIFY(QTest::qWaitFor([this] { return x.compositorRunning() && ::compositor::running(); }, 5000));
     settings::Store store;
     store.write(settings::maxRadius, 90);
     store.write(settings::sizeMultiplierPercent, 100);

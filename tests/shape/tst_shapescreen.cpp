@@ -1,4 +1,5 @@
 #include "../render/OverlayFixture.h"
+#include "Compositor.h"
 #include "SettingsStore.h"
 #include "TestSupport.h"
 #include "XSupport.h"
@@ -121,7 +122,8 @@ void ShapeScreenTest::startCompositor()
 {
     compositor.start(QStringLiteral("xcompmgr"), QStringList());
     QVERIFY(compositor.waitForStarted());
-    QVERIFY(QTest::qWaitFor([this] { return x.compositorRunning(); }, 5000));
+    // The overlay learns of the owner from Qt, which hears of it a moment later.
+    QVERIFY(QTest::qWaitFor([this] { return x.compositorRunning() && ::compositor::running(); }, 5000));
 }
 
 void ShapeScreenTest::stopCompositor()
@@ -130,7 +132,7 @@ void ShapeScreenTest::stopCompositor()
         return;
     compositor.terminate();
     compositor.waitForFinished();
-    QVERIFY(QTest::qWaitFor([this] { return !x.compositorRunning(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return !x.compositorRunning() && !::compositor::running(); }, 5000));
 }
 
 QString ShapeScreenTest::checkRings(const QRect &area, const Rings &rings, bool blended)
