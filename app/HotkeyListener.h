@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ScreenScale.h"
+
 #include <QPoint>
-#include <QRect>
 #include <QVector>
 
 #include <cstdint>
@@ -10,20 +11,6 @@
 class Ringcast;
 struct _XDisplay;
 struct xcb_connection_t;
-
-// One screen as the X server sees it, with the factor Qt scales it by.
-struct ScreenScale {
-    QRect nativeGeometry; // X pixels
-    qreal ratio = 1.0;    // the screen's device pixel ratio
-};
-
-// Maps a pointer position in X pixels to the logical coordinates Qt uses on
-// the GUI thread: each screen keeps its top-left corner and shrinks by its
-// ratio. Points on no screen use the first one (the primary).
-QPoint nativeToLogical(const QPoint &native, const QVector<ScreenScale> &screens);
-
-// Qt's screens as they are now, the primary first. GUI thread only.
-QVector<ScreenScale> currentScreens();
 
 // Ctrl+Alt+M on the whole X desktop, with or without Num Lock: a thread with
 // its own X connection waits for the grabbed press and queues

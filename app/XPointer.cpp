@@ -1,6 +1,6 @@
 #include "XPointer.h"
 
-#include "HotkeyListener.h"
+#include "ScreenScale.h"
 
 #include <QCursor>
 

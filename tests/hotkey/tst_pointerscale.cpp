@@ -1,4 +1,4 @@
-#include "HotkeyListener.h"
+#include "ScreenScale.h"
 
 #include <QtTest>
 
