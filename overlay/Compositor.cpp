@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QX11Info>
+#include <QtDebug>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
@@ -13,6 +15,13 @@ namespace {
 Display *qtDisplay()
 {
     return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+}
+
+// Qt's display where it can shape windows: Xlib prints a line for each
+// shape request to a server without the extension.
+Display *shapeDisplay()
+{
+    return canShape() ? qtDisplay() : nullptr;
 }
 } // namespace
 
@@ -25,9 +34,44 @@ bool running()
     return QX11Info::isCompositingManagerRunning(QX11Info::appScreen());
 }
 
-void setShape(unsigned long window, const QImage &mask)
+bool canShape()
+{
+    static const bool available = [] {
+        Display *display = qtDisplay();
+        int event = 0, error = 0;
+        if (!display || XShapeQueryExtension(display, &event, &error))
+            return display != nullptr;
+        qWarning() << "The X server has no SHAPE extension: without a compositing manager the overlay "
+                      "shows as an opaque square";
+        return false;
+    }();
+    return available;
+}
+
+void refuseShadow(unsigned long window)
 {
     Display *display = qtDisplay();
+    if (!display)
+        return;
+    const Atom shadow = XInternAtom(display, "_COMPTON_SHADOW", False);
+    const unsigned long none = 0;
+    XChangeProperty(display, window, shadow, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&none), 1);
+}
+
+void announce(unsigned long window)
+{
+    Display *display = qtDisplay();
+    if (!display)
+        return;
+    XMapWindow(display, window);
+    XUnmapWindow(display, window);
+    XFlush(display);
+}
+
+void setShape(unsigned long window, const QImage &mask)
+{
+    Display *display = shapeDisplay();
     if (!display)
         return;
     if (mask.isNull()) {
@@ -61,7 +105,7 @@ void setShape(unsigned long window, const QImage &mask)
 
 void clearShape(unsigned long window)
 {
-    Display *display = qtDisplay();
+    Display *display = shapeDisplay();
     if (!display)
         return;
     XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);

@@ -12,6 +12,19 @@ namespace compositor {
 // Whether some client owns the _NET_WM_CM_S<screen> selection; true without X.
 bool running();
 
+// Whether the X server can shape windows, asked of it once; the first call
+// without the SHAPE extension logs a warning. False without X.
+bool canShape();
+
+// Asks compositing managers for no shadow around `window`, in the one
+// property that they read whatever their window type rules say.
+void refuseShadow(unsigned long window);
+
+// Maps and at once unmaps the hidden `window`, which must show nothing (an
+// empty shape): compositing managers then know it as a mapped window before
+// anything moves it.
+void announce(unsigned long window);
+
 // Limits what `window` shows to the set bits of `mask`, a 1-bit image in
 // device pixels (QImage::createAlphaMask); a null image or one without a set
 // bit leaves nothing visible.

@@ -161,6 +161,7 @@ void Ringcast::paintEvent(QPaintEvent *)
 {
     if (!isAnimating)
         return;
+    followCompositor();
     QPainter painter(this);
     if (composited) {
         painter.setRenderHint(QPainter::Antialiasing);
