@@ -21,6 +21,10 @@ namespace {
 
 constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
 
+constexpr char kWaylandSession[] =
+    "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
+    "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
+
 enum class Mode { Normal, Settings, Help };
 
 struct Options {
@@ -64,8 +68,28 @@ void prepareWindow(QWidget &window)
         store->resize(window.size());
 }
 
+// The hotkey and the shake speak X, so the overlay belongs on the same X
+// server, which Qt would leave for Wayland in a Wayland session. The user's
+// own choice stands, as does a lone Wayland display.
+void choosePlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland");
+}
+
+bool waylandSession()
+{
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 int runNormal(QApplication &app)
 {
+    if (waylandSession())
+        qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
@@ -98,6 +122,7 @@ int runRingcast(int &argc, char **argv)
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    choosePlatform();
     QApplication app(argc, argv);
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
