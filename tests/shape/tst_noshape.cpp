@@ -26,7 +26,13 @@ void NoShapeTest::warnsOnceAndPlays()
     QVERIFY(ringcast.waitForLine(QStringLiteral("Ringcast started")));
     for (int run = 0; run < 2; ++run) {
         const int from = ringcast.lines().size();
-        x.tap({"Control_L", "Alt_L", "m"});
+        // "Ringcast started" may come before the listener holds its grab.
+        bool started = false;
+        for (int attempt = 0; attempt < 50 && !started; ++attempt) {
+            x.tap({"Control_L", "Alt_L", "m"});
+            started = ringcast.waitForLine(QStringLiteral("Animation started"), 200, from);
+        }
+        QVERIFY(started);
         QVERIFY(x.waitForOverlay(true));
         QCOMPARE(x.findOverlay()->geometry, QRect(300, 200, 200, 200));
         QVERIFY(ringcast.waitForLine(QStringLiteral("Animation finished"), 5000, from));
