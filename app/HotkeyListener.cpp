@@ -119,8 +119,11 @@ void startAt(Ringcast *overlay, const hotkey::Press &press, int group)
 {
     QScreen *screen = screenAt(press.native, group);
     QWindow *window = overlay->windowHandle();
-    if (screen && window && window->screen() && !window->screen()->virtualSiblings().contains(screen))
+    if (screen && window && window->screen() && !window->screen()->virtualSiblings().contains(screen)) {
+        // Qt makes the window anew there, unmapped if it was shown.
+        overlay->hide();
         window->setScreen(screen);
+    }
     overlay->startAnimation(nativeToLogical(press.native, currentScreens(group)));
 }
 
