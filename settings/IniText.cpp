@@ -331,12 +331,14 @@ Layout parse(const QByteArray &text)
     }
     layout.bodyStart = pos;
     bool general = true; // lines before any header belong to [General]
+    bool header = false;
     Line line;
     while (nextLine(text, pos, line)) {
         if (text[line.start] == '[') {
+            header = true;
             general = isGeneralHeader(text, line);
-            if (general)
-                layout.generalEnd = line.end;
+            if (general && layout.generalHeaderEnd < 0)
+                layout.generalHeaderEnd = line.end;
             continue;
         }
         if (!general || line.equals < 0)
@@ -346,7 +348,7 @@ Layout parse(const QByteArray &text)
             --keyEnd;
         layout.assignments.append(
             {unescapeKey(text, line.start, keyEnd), line.start, line.end, line.equals + 1});
-        layout.generalEnd = line.end;
+        layout.assignmentsFirst = layout.assignmentsFirst || !header;
     }
     return layout;
 }
@@ -378,29 +380,39 @@ QByteArray assignment(const Setting &setting)
     return setting.first.toLatin1() + '=' + setting.second;
 }
 
-// New keys go on the line after the last [General] line, ended like that
-// line; a file without [General] gets one at the top.
+// The line break that ends the line through `from`, and where it ends.
+QByteArray lineBreakAfter(const QByteArray &text, int from, int &end)
+{
+    end = from;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    const QByteArray eol = end == text.size() ? QByteArray() : text.mid(end, text.mid(end, 2) == "\r\n" ? 2 : 1);
+    end += eol.size();
+    return eol;
+}
+
+// New keys open the [General] section: at the top of a file whose first
+// lines are top-level keys, else on the line after the first [General]
+// header, else under a header of their own at the top. The start of a
+// section is the one place sure to lie outside any quoted value.
 Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setting> &missing)
 {
-    QByteArray eol = "\n";
     int at = layout.bodyStart;
+    int unused = 0;
+    QByteArray eol = lineBreakAfter(text, at, unused);
     QByteArray block;
-    if (layout.generalEnd < 0) {
-        block = "[General]\n";
-    } else {
-        at = layout.generalEnd;
-        while (at < text.size() && text[at] != '\n' && text[at] != '\r')
-            ++at;
-        if (at == text.size()) {
-            block = eol;
-        } else {
-            eol = text.mid(at, text.mid(at, 2) == "\r\n" ? 2 : 1);
-            at += eol.size();
-        }
+    if (!layout.assignmentsFirst && layout.generalHeaderEnd >= 0) {
+        eol = lineBreakAfter(text, layout.generalHeaderEnd, at);
+        if (eol.isEmpty())
+            block = "\n";
+    } else if (!layout.assignmentsFirst) {
+        block = "[General]" + (eol.isEmpty() ? QByteArray("\n") : eol);
     }
+    if (eol.isEmpty())
+        eol = "\n";
     for (const Setting &setting : missing)
         block += assignment(setting) + eol;
-    if (layout.generalEnd < 0 && at < text.size())
+    if (!layout.assignmentsFirst && layout.generalHeaderEnd < 0 && at < text.size())
         block += eol; // a blank line before the sections that follow
     return {at, at, block};
 }
@@ -416,7 +428,11 @@ QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings
         bool found = false;
         for (const Assignment &a : layout.assignments) {
             if (a.key == setting.first) {
-                edits.append({a.start, a.end, assignment(setting)});
+                // Blanks before a comment stay; Qt drops them from the value.
+                int end = a.end;
+                while (end > a.valueStart && isBlank(text[end - 1]))
+                    --end;
+                edits.append({a.start, end, assignment(setting)});
                 found = true;
             }
         }
@@ -425,8 +441,10 @@ QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings
     }
     if (!missing.isEmpty())
         edits.append(insertion(text, layout, missing));
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit &a, const Edit &b) { return a.start < b.start; });
+    // An insertion (empty span) goes before a line replaced at the same place.
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
     QByteArray out;
     out.reserve(text.size() + 512);
     int pos = 0;

@@ -27,9 +27,9 @@ struct Layout {
     QVector<Assignment> assignments; // in file order; the last one wins
     bool utf8 = false;               // a byte order mark: values are UTF-8, else Latin-1
     int bodyStart = 0;               // after the byte order mark
-    // One past the last [General] header or top-level assignment; -1 when
-    // the file has neither.
-    int generalEnd = -1;
+    bool assignmentsFirst = false;   // top-level keys before any header
+    int generalHeaderEnd = -1;       // one past the first [General] header
+
 };
 
 Layout parse(const QByteArray &text);
