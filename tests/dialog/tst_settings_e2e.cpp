@@ -176,10 +176,14 @@ void SettingsEndToEndTest::standaloneSaveReachesRunningInstance()
     QVERIFY(pressHotkeyUntil(running, "Animation started"));
     QVERIFY(running.waitForLine("Animation finished"));
 
-    // Focus starts on the first editor; the fifth is "Enable Animation".
+    // A click on the margin activates the dialog, which puts the focus on
+    // its first editor; the fifth is "Enable Animation".
     RingcastProcess dialog({"--settings"});
     QVERIFY(dialog.waitForLine("Opening settings in standalone mode"));
-    QVERIFY(x.waitForWindow(kTitle));
+    const auto window = x.waitForWindow(kTitle);
+    QVERIFY(window);
+    x.click(window->geometry.left() + 3, window->geometry.center().y());
+    QVERIFY(x.waitForFocus(window->id));
     for (int i = 0; i < 4; ++i)
         QVERIFY(typeIntoDialog("Tab"));
     QVERIFY(typeIntoDialog("space"));
