@@ -10,7 +10,7 @@
 
 // Following the settings file: the watcher's one signal per save, whatever
 // the file and its folders went through, and the rereads it drives.
-class SettingsFileTest : public QObject {
+class FollowSettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,13 +59,13 @@ int signalsAfter(QSignalSpy &spy)
 
 Q_DECLARE_METATYPE(Save)
 
-void SettingsFileTest::init()
+void FollowSettingsTest::init()
 {
     root = std::make_unique<QTemporaryDir>();
     config.remove();
 }
 
-void SettingsFileTest::oneSignalPerSave_data()
+void FollowSettingsTest::oneSignalPerSave_data()
 {
     QTest::addColumn<QString>("before"); // what exists when watching starts
     QTest::addColumn<Save>("save");
@@ -86,7 +86,7 @@ void SettingsFileTest::oneSignalPerSave_data()
     });
 }
 
-void SettingsFileTest::oneSignalPerSave()
+void FollowSettingsTest::oneSignalPerSave()
 {
     QFETCH(QString, before);
     QFETCH(Save, save);
@@ -107,7 +107,7 @@ void SettingsFileTest::oneSignalPerSave()
     QCOMPARE(signalsAfter(spy), 2);
 }
 
-void SettingsFileTest::otherFilesChangeNothing()
+void FollowSettingsTest::otherFilesChangeNothing()
 {
     const QString folder = QFileInfo(file()).absolutePath();
     QVERIFY(QDir().mkpath(folder));
@@ -124,7 +124,7 @@ void SettingsFileTest::otherFilesChangeNothing()
     QCOMPARE(signalsAfter(spy), 0);
 }
 
-void SettingsFileTest::markedSaveIsNotReported()
+void FollowSettingsTest::markedSaveIsNotReported()
 {
     QVERIFY(QDir().mkpath(QFileInfo(file()).absolutePath()));
     SettingsFileWatcher watcher(file());
@@ -134,7 +134,7 @@ void SettingsFileTest::markedSaveIsNotReported()
     QCOMPARE(signalsAfter(spy), 0);
 }
 
-void SettingsFileTest::handEditReachesOverlayAndShake()
+void FollowSettingsTest::handEditReachesOverlayAndShake()
 {
     Ringcast overlay;
     GlobalKeyHandler keyHandler(&overlay);
@@ -150,7 +150,7 @@ void SettingsFileTest::handEditReachesOverlayAndShake()
     QCOMPARE(log.count("Animation disabled in settings"), 1);
 }
 
-void SettingsFileTest::saveDuringAnimationDoesNotRestartIt()
+void FollowSettingsTest::saveDuringAnimationDoesNotRestartIt()
 {
     config.write("[General]\nmaxRadius=500\nanimationSpeed=1\nsizeMultiplierPercent=300\n");
     Ringcast overlay;
@@ -170,5 +170,5 @@ void SettingsFileTest::saveDuringAnimationDoesNotRestartIt()
     QCOMPARE(log.lines().filter("Animation started").size(), 1);
 }
 
-QTEST_MAIN(SettingsFileTest)
-#include "tst_settingsfile.moc"
+QTEST_MAIN(FollowSettingsTest)
+#include "tst_followsettings.moc"
