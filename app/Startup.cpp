@@ -70,7 +70,9 @@ int runNormal(QApplication &app)
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    keyHandler->setPointerSource([pointer = std::make_shared<XPointer>()] { return pointer->pos(); });
+    auto *pointer = new XPointer;
+    keyHandler->setPointerSource([pointer] { return pointer->pos(); });
+    keyHandler->setMotionWatch(pointer); // owns it
     auto dialog = std::make_unique<SettingsDialog>();
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
     app.installEventFilter(keyHandler.get());
