@@ -140,8 +140,9 @@ void GlobalKeyHandler::checkMouseShake()
     if (shakeSchedule.state() != ShakeSchedule::State::Ticking)
         return;
     if (shakeSchedule.restAfterTick(lastMousePos != before) && restShake())
-        return;
-    scheduleShakeTick();
+        shakeTimer->stop(); // for a tick run by hand, not by the timer
+    else
+        scheduleShakeTick();
 }
 
 // Arms the watch, then reads the pointer once more: a motion before the watch
