@@ -41,6 +41,12 @@ void XConnection::movePointer(int x, int y)
     XSync(display, False);
 }
 
+void XConnection::warpPointer(int x, int y)
+{
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+}
+
 void XConnection::click(int x, int y, int button)
 {
     movePointer(x, y);
