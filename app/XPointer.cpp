@@ -72,33 +72,30 @@ QPoint XPointer::pos()
     return nativeToLogical(native, currentScreens());
 }
 
+// Unchecked: a refusal comes back as an error before the reply to the read
+// that follows the arming, which saves a round trip on every rest.
 bool XPointer::arm()
 {
-    return notifier && select(true, true);
+    if (!notifier || refused)
+        return false;
+    select(true);
+    return true;
 }
 
 void XPointer::disarm()
 {
     if (notifier)
-        select(false, false);
+        select(false);
 }
 
-bool XPointer::select(bool on, bool checked)
+void XPointer::select(bool on)
 {
     struct {
         xcb_input_event_mask_t head;
         uint32_t bits;
     } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
-    if (!checked) {
-        xcb_input_xi_select_events(connection, root, 1, &mask.head);
-        xcb_flush(connection);
-        return true;
-    }
-    xcb_generic_error_t *error =
-        xcb_request_check(connection, xcb_input_xi_select_events_checked(connection, root, 1, &mask.head));
-    takeQueuedEvents();
-    std::free(error);
-    return !error && !xcb_connection_has_error(connection);
+    xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    xcb_flush(connection);
 }
 
 void XPointer::readEvents()
@@ -120,16 +117,24 @@ void XPointer::takeQueuedEvents()
         QMetaObject::invokeMethod(this, [this] { emit moved(); }, Qt::QueuedConnection);
 }
 
+// Tells whether the events taken call for a tick: raw motion, or a refused
+// selection, after which the poll ticks on and `arm` answers false.
 bool XPointer::takeEvents(bool fromSocket)
 {
-    bool motion = false;
+    bool wake = false;
     while (xcb_generic_event_t *event = fromSocket ? xcb_poll_for_event(connection)
                                                    : xcb_poll_for_queued_event(connection)) {
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
-        motion = motion
-                 || ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == inputOpcode
-                     && generic->event_type == XCB_INPUT_RAW_MOTION);
+        const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
+        if (event->response_type == 0 && error->major_code == inputOpcode
+            && error->minor_code == XCB_INPUT_XI_SELECT_EVENTS) {
+            refused = true;
+            wake = true;
+        }
+        wake = wake
+               || ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == inputOpcode
+                   && generic->event_type == XCB_INPUT_RAW_MOTION);
         std::free(event);
     }
-    return motion;
+    return wake;
 }

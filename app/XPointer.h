@@ -25,12 +25,14 @@ public:
     // QCursor::pos() when the connection cannot answer.
     QPoint pos();
 
-    // False without XInput2 2.2 on the server, or when the selection fails.
+    // False without XInput2 2.2 on the server, or once it refused a
+    // selection. The selection goes out at once; a refusal shows with the
+    // next read, as a wake-up.
     bool arm() override;
     void disarm() override;
 
 private:
-    bool select(bool on, bool checked);
+    void select(bool on);
     void readEvents();
     void takeQueuedEvents();
     bool takeEvents(bool fromSocket);
@@ -38,5 +40,6 @@ private:
     xcb_connection_t *connection = nullptr;
     uint32_t root = 0;
     uint8_t inputOpcode = 0; // 0: no usable XInput2
+    bool refused = false;
     QSocketNotifier *notifier = nullptr;
 };
