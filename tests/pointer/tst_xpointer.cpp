@@ -97,6 +97,7 @@ void XPointerTest::reportsMotionWhileArmed()
     XPointer pointer;
     QSignalSpy moved(&pointer, &MotionWatch::moved);
     QVERIFY(pointer.arm());
+    pointer.pos(); // as the poll reads after arming: the selection is in force
     if (!armed)
         disarm(pointer);
     if (warp)
