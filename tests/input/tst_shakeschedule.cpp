@@ -91,6 +91,7 @@ struct Run {
     QStringList detections; // "time: log line"
     QStringList changes;    // "time: position" of each read that found a new one
     int ticks = 0;
+    int arms = 0;
 };
 
 // Keeps an eye on the schedule while the runs go: filled by the watch checks.
@@ -153,6 +154,7 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
             if (lines.at(logged).startsWith("Mouse shake"))
                 result.detections << QStringLiteral("%1: %2").arg(now).arg(lines.at(logged));
     }
+    result.arms = watch ? watch->arms : 0; // the handler owns the watch
     return result;
 }
 
@@ -273,7 +275,7 @@ void ShakeScheduleTest::failedArmingKeepsTheFixedPoll()
     watch->canArm = false;
     const Run fixed = run(strokes(3000, 40, 7, {150, 0}), nullptr, config);
     const Run woken = run(strokes(3000, 40, 7, {150, 0}), watch, config);
-    QCOMPARE(watch->arms, 1); // tried once
+    QCOMPARE(woken.arms, 1); // tried once
     QCOMPARE(woken.ticks, fixed.ticks);
     QCOMPARE(woken.detections, fixed.detections);
     QCOMPARE(woken.detections.size(), 1);
