@@ -12,8 +12,8 @@
 
 namespace {
 
-// Raw events are delivered to the root whatever grabs are active from
-// XInput 2.1 on; 2.2 is what current servers speak.
+// Raw events reach the root whatever grabs are active from XInput 2.1 on;
+// an older server would hide the motion of a drag, so it keeps the fixed poll.
 uint8_t inputOpcodeOf(xcb_connection_t *connection)
 {
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
@@ -22,7 +22,7 @@ uint8_t inputOpcodeOf(xcb_connection_t *connection)
     xcb_input_xi_query_version_reply_t *version = xcb_input_xi_query_version_reply(
         connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
     const bool usable = version && (version->major_version > 2
-                                    || (version->major_version == 2 && version->minor_version >= 2));
+                                    || (version->major_version == 2 && version->minor_version >= 1));
     std::free(version);
     return usable ? extension->major_opcode : 0;
 }

@@ -25,7 +25,7 @@ public:
     // QCursor::pos() when the connection cannot answer.
     QPoint pos();
 
-    // False without XInput2 2.2 on the server, or once it refused a
+    // False without XInput 2.1 on the server, or once it refused a
     // selection. The selection goes out at once; a refusal shows with the
     // next read, as a wake-up.
     bool arm() override;
