@@ -3,8 +3,10 @@
 #include "GlobalKeyHandler.h"
 #include "HotkeyListener.h"
 #include "Ringcast.h"
-#include "SettingsDialog.h"
 #include "SettingsRequests.h"
+#include "DisplayClaim.h"
+#include "SettingsFileWatcher.h"
+#include "SettingsStore.h"
 #include "XPointer.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
 
 enum class Mode { Normal, Settings, Help };
 
@@ -44,6 +47,19 @@ Options scanOptions(int argc, char **argv)
         }
     }
     return options;
+}
+
+// "--version" needs no display, so it is looked for before anything else,
+// by the same rule: the first of the options that end the scan decides.
+bool versionAsked(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+        if (std::strcmp(argv[i], "--settings") == 0 || std::strcmp(argv[i], "--help") == 0)
+            return false;
+    }
+    return false;
 }
 
 void printUsage()
@@ -73,8 +89,12 @@ int runNormal(QApplication &app)
     auto *pointer = new XPointer;
     keyHandler->setPointerSource([pointer] { return pointer->pos(); });
     keyHandler->setMotionWatch(pointer); // owns it
-    auto dialog = std::make_unique<SettingsDialog>();
-    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
+    auto dialog = std::make_unique<InstanceDialog>();
+    // Saves made elsewhere (the standalone dialog, another tool, an editor)
+    // take effect as if this instance's own dialog had made them.
+    auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
+    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get());
+    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
     app.installEventFilter(keyHandler.get());
     // Last, so it is stopped and joined before the overlay it posts to goes.
     HotkeyListener hotkeyListener(overlay.get());
@@ -87,6 +107,10 @@ int runNormal(QApplication &app)
 
 int runRingcast(int &argc, char **argv)
 {
+    if (versionAsked(argc, argv)) {
+        std::fputs("ringcast " RINGCAST_VERSION "\n", stdout);
+        return 0;
+    }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fputs(kNoDisplay, stderr);
         std::fputc('\n', stderr);
@@ -108,6 +132,12 @@ int runRingcast(int &argc, char **argv)
     }
     if (options.mode == Mode::Settings)
         return runStandaloneSettings();
+    // Before anything grabs keys or polls: a second copy would play every
+    // animation twice.
+    if (claimDisplay() == DisplayClaim::Taken) {
+        qWarning() << kAlreadyRunning;
+        return 0;
+    }
     if (options.debug)
         qDebug() << "Running in debug mode";
     return runNormal(app);

@@ -170,6 +170,20 @@ std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int t
     return std::nullopt;
 }
 
+bool XConnection::waitForFocus(unsigned long window, int timeoutMs) const
+{
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
+    do {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == window)
+            return true;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
 unsigned long XConnection::createWindow(const QRect &geometry)
 {
     XSetWindowAttributes attributes{};

@@ -50,6 +50,8 @@ public:
     // The mapped top-level window titled `title` (_NET_WM_NAME, else WM_NAME).
     std::optional<WindowInfo> findWindow(const QString &title) const;
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
+    // Waits until the X input focus is on `window`.
+    bool waitForFocus(unsigned long window, int timeoutMs = 5000) const;
 
     // A plain, mapped window on top that listens for button presses.
     unsigned long createWindow(const QRect &geometry);
