@@ -21,7 +21,6 @@ private slots:
 
 private:
     void startAt(QPoint start);
-    void shake(QPoint from, QPoint to, int moves);
     bool detectsNothing();
 
     testsupport::TempConfig config;
@@ -50,16 +49,6 @@ void ShakeEndToEndTest::startAt(QPoint start)
     QVERIFY(process->waitForLine("Ringcast started"));
 }
 
-// Alternates between `to` and `from`, 40 ms apart, starting with `to`.
-void ShakeEndToEndTest::shake(QPoint from, QPoint to, int moves)
-{
-    for (int i = 0; i < moves; ++i) {
-        const QPoint p = i % 2 == 0 ? to : from;
-        x.movePointer(p.x(), p.y());
-        QTest::qSleep(40);
-    }
-}
-
 bool ShakeEndToEndTest::detectsNothing()
 {
     // Generous: the last moves need only a few polls to be seen.
@@ -72,7 +61,7 @@ void ShakeEndToEndTest::leftRightShakeStartsTheEffect()
     startAt(left);
     // Seven moves: the fourth stroke (back to the left) makes three
     // alternations; the three after it are too few for another detection.
-    shake(left, right, 7);
+    x.shake(left, right, 7);
     QVERIFY(process->waitForLine("Animation started at position: QPoint(400,500)"));
     QVERIFY(x.waitForOverlay(true));
     QCOMPARE(x.findOverlay()->geometry, QRect(300, 400, 200, 200));
@@ -85,10 +74,10 @@ void ShakeEndToEndTest::leftRightShakeStartsTheEffect()
 void ShakeEndToEndTest::upDownShakeDetectsNothing()
 {
     startAt(QPoint(400, 500));
-    shake(QPoint(400, 500), QPoint(400, 200), 7);
+    x.shake(QPoint(400, 500), QPoint(400, 200), 7);
     QVERIFY(detectsNothing());
     // The same instance still detects a horizontal shake.
-    shake(QPoint(400, 200), QPoint(650, 200), 7);
+    x.shake(QPoint(400, 200), QPoint(650, 200), 7);
     QVERIFY(process->waitForLine("Mouse shake detected (alternations= 3 ) at position: QPoint(400,200)"));
 }
 
@@ -96,7 +85,7 @@ void ShakeEndToEndTest::disabledInStoreDetectsNothing()
 {
     config.write("[General]\nenableShake=false\n");
     startAt(QPoint(400, 500));
-    shake(QPoint(400, 500), QPoint(600, 500), 7);
+    x.shake(QPoint(400, 500), QPoint(600, 500), 7);
     QVERIFY(detectsNothing());
     QCOMPARE(process->raw().state(), QProcess::Running);
 }
@@ -122,7 +111,7 @@ static qint64 switchesOf(qint64 pid)
 void ShakeEndToEndTest::restsWhileThePointerDoes()
 {
     startAt(QPoint(400, 500));
-    shake(QPoint(400, 500), QPoint(420, 500), 3); // moves too short for a stroke
+    x.shake(QPoint(400, 500), QPoint(420, 500), 3); // moves too short for a stroke
     QTest::qWait(500);
     const qint64 before = switchesOf(process->pid());
     QTest::qSleep(2000);
@@ -130,7 +119,7 @@ void ShakeEndToEndTest::restsWhileThePointerDoes()
     qInfo("resting pointer: %lld context switches in 2 s", woken);
     QVERIFY2(woken < 40, qPrintable(QString::number(woken) + " wake-ups in 2 s"));
     // The first motion after the rest restarts the poll in time for a shake.
-    shake(QPoint(400, 500), QPoint(600, 500), 7);
+    x.shake(QPoint(400, 500), QPoint(600, 500), 7);
     QVERIFY(process->waitForLine("Mouse shake detected (alternations= 3 ) at position: QPoint(400,500)"));
 }
 

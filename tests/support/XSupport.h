@@ -36,6 +36,9 @@ public:
     void movePointer(int x, int y);
     // XWarpPointer: moves it without raw motion, unlike a mouse or XTest.
     void warpPointer(int x, int y);
+    // A shake by XTest motion: alternates between `to` and `from`, 40 ms
+    // apart, starting with `to`.
+    void shake(QPoint from, QPoint to, int moves);
     void click(int x, int y, int button = 1);
     QPoint pointer() const;
     void sync() const;
