@@ -110,7 +110,9 @@ int runNormal(QApplication &app)
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    keyHandler->setPointerSource([pointer = std::make_shared<XPointer>()] { return pointer->pos(); });
+    auto *pointer = new XPointer;
+    keyHandler->setPointerSource([pointer] { return pointer->pos(); });
+    keyHandler->setMotionWatch(pointer); // owns it
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.

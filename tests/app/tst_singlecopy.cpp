@@ -22,7 +22,6 @@ private slots:
     void otherDisplayRunsItsOwnCopy();
 
 private:
-    static void shake(QPoint from, QPoint to, int moves);
 
     testsupport::TempConfig config;
     xsupport::XConnection x;
@@ -55,17 +54,6 @@ void SingleCopyTest::init()
     QVERIFY(x.ok());
 }
 
-// Alternates between `to` and `from`, 40 ms apart, starting with `to`.
-void SingleCopyTest::shake(QPoint from, QPoint to, int moves)
-{
-    QStringList args;
-    for (int i = 0; i < moves; ++i) {
-        const QPoint p = i % 2 == 0 ? to : from;
-        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.04";
-    }
-    QCOMPARE(QProcess::execute("xdotool", args), 0);
-}
-
 void SingleCopyTest::secondStartDoesNothing()
 {
     const QPoint left(400, 500), right(600, 500);
@@ -77,7 +65,7 @@ void SingleCopyTest::secondStartDoesNothing()
     QVERIFY2(refusedQuietly(second), qPrintable(second.lines().join('\n')));
 
     // Seven moves make one shake: one animation, in one overlay.
-    shake(left, right, 7);
+    x.shake(left, right, 7);
     QVERIFY(first->waitForLine("Animation started"));
     QVERIFY(x.waitForOverlay(true));
     int overlays = 0;

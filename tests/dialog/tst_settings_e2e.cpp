@@ -32,7 +32,6 @@ private:
     // Presses Ctrl+Alt+M until `line` is logged after line `from`: the
     // listener's grab, and a reread after a save, may still be on the way.
     bool pressHotkeyUntil(RingcastProcess &process, const QString &line, int from = 0);
-    void shake(QPoint from, QPoint to, int moves);
 
     // Waits for the standalone dialog, puts the pointer on it (no window
     // manager: keys go to the window under the pointer) and types `key`.
@@ -191,17 +190,6 @@ bool SettingsEndToEndTest::pressHotkeyUntil(RingcastProcess &process, const QStr
     return false;
 }
 
-// Alternates between `to` and `from`, 40 ms apart, in one xdotool command.
-void SettingsEndToEndTest::shake(QPoint from, QPoint to, int moves)
-{
-    QStringList args;
-    for (int i = 0; i < moves; ++i) {
-        const QPoint p = i % 2 == 0 ? to : from;
-        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.04";
-    }
-    QCOMPARE(QProcess::execute("xdotool", args), 0);
-}
-
 void SettingsEndToEndTest::standaloneSaveReachesRunningInstance()
 {
     // No settings folder yet: the save creates it under the running copy.
@@ -241,7 +229,7 @@ void SettingsEndToEndTest::handEditReachesRunningInstance()
     x.movePointer(left.x(), left.y());
     RingcastProcess running;
     QVERIFY(running.waitForLine("Ringcast started"));
-    shake(left, right, 7);
+    x.shake(left, right, 7);
     QVERIFY(running.waitForLine("Mouse shake detected"));
     QVERIFY(running.waitForLine("Animation finished"));
 
@@ -249,7 +237,7 @@ void SettingsEndToEndTest::handEditReachesRunningInstance()
     // within a second, so a shake after that finds the shake turned off.
     config.write("[General]\nenableShake=false\n");
     QTest::qWait(testsupport::scaledTimeout(1000));
-    shake(left, right, 7);
+    x.shake(left, right, 7);
     QTest::qWait(500); // the last moves need a few polls to be seen
     QCOMPARE(running.countLines("Mouse shake detected"), 1);
     QVERIFY(!x.findOverlay());

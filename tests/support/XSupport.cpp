@@ -41,6 +41,21 @@ void XConnection::movePointer(int x, int y)
     XSync(display, False);
 }
 
+void XConnection::warpPointer(int x, int y)
+{
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+}
+
+void XConnection::shake(QPoint from, QPoint to, int moves)
+{
+    for (int i = 0; i < moves; ++i) {
+        const QPoint p = i % 2 == 0 ? to : from;
+        movePointer(p.x(), p.y());
+        QThread::msleep(40);
+    }
+}
+
 void XConnection::click(int x, int y, int button)
 {
     movePointer(x, y);
