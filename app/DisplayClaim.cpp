@@ -1,4 +1,4 @@
-#include "DisplayClaim.h"
+#include "app/DisplayClaim.h"
 
 #include <QByteArray>
 #include <QX11Info>

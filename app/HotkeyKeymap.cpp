@@ -1,4 +1,4 @@
-#include "HotkeyKeymap.h"
+#include "app/HotkeyKeymap.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HotkeyMatch.h"
+#include "app/HotkeyMatch.h"
 
 #include <xcb/xcb.h>
 

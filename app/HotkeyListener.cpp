@@ -1,9 +1,9 @@
-#include "HotkeyListener.h"
+#include "app/HotkeyListener.h"
 
-#include "HotkeyKeymap.h"
-#include "HotkeyMatch.h"
-#include "Ringcast.h"
-#include "ScreenScale.h"
+#include "app/HotkeyKeymap.h"
+#include "app/HotkeyMatch.h"
+#include "app/ScreenScale.h"
+#include "overlay/Ringcast.h"
 
 #include <QMetaObject>
 #include <QScreen>

@@ -28,9 +28,10 @@ public:
     HotkeyListener &operator=(const HotkeyListener &) = delete;
 
     void start();
-    void stop();
 
 private:
+    void stop();
+
     struct Connection {
         xcb_connection_t *xcb;
         QVector<uint32_t> roots; // by X screen number

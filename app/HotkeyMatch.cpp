@@ -1,4 +1,4 @@
-#include "HotkeyMatch.h"
+#include "app/HotkeyMatch.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ScreenScale.h"
+#include "app/ScreenScale.h"
 
 #include <QGuiApplication>
 #include <QScreen>

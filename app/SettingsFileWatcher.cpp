@@ -1,4 +1,4 @@
-#include "SettingsFileWatcher.h"
+#include "app/SettingsFileWatcher.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "SettingsRequests.h"
+#include "app/SettingsRequests.h"
 
-#include "GlobalKeyHandler.h"
-#include "Ringcast.h"
-#include "SettingsDialog.h"
-#include "SettingsFileWatcher.h"
+#include "app/SettingsFileWatcher.h"
+#include "input/GlobalKeyHandler.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsDialog.h"
 
 #include <QtDebug>
 

@@ -1,13 +1,13 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "GlobalKeyHandler.h"
-#include "HotkeyListener.h"
-#include "Ringcast.h"
-#include "SettingsRequests.h"
-#include "DisplayClaim.h"
-#include "SettingsFileWatcher.h"
-#include "SettingsStore.h"
-#include "XPointer.h"
+#include "app/DisplayClaim.h"
+#include "app/HotkeyListener.h"
+#include "app/SettingsFileWatcher.h"
+#include "app/SettingsRequests.h"
+#include "app/XPointer.h"
+#include "input/GlobalKeyHandler.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QBackingStore>

@@ -1,6 +1,6 @@
-#include "XPointer.h"
+#include "app/XPointer.h"
 
-#include "ScreenScale.h"
+#include "app/ScreenScale.h"
 
 #include <QCursor>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MotionWatch.h"
+#include "input/MotionWatch.h"
 
 #include <QPoint>
 

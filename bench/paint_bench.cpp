@@ -8,8 +8,8 @@
 //                                          only; prints "frames=N"
 // CASE is burst, fountain, red, white or rainbow.
 
-#include "Ringcast.h"
-#include "SettingsStore.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QImage>

@@ -9,10 +9,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-"$root/build-bench"}
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRINGCAST_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ringcast ringcast-keyprobe ringcast-paint-bench ringcast-bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ringcast ringcast_keyprobe ringcast_paint_bench ringcast_bench >/dev/null
 {
 echo "ringcast $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
-"$build/bench/ringcast-bench" "$build/app/ringcast" "$build/bench/ringcast-keyprobe" \
-    "$build/bench/ringcast-paint-bench"
+"$build/bench/ringcast_bench" "$build/app/ringcast" "$build/bench/ringcast_keyprobe" \
+    "$build/bench/ringcast_paint_bench"
 } | tee "$build/bench-result.md"

@@ -1,9 +1,9 @@
-#include "GlobalKeyHandler.h"
+#include "input/GlobalKeyHandler.h"
 
-#include "MotionWatch.h"
-#include "Ringcast.h"
-#include "SettingsStore.h"
-#include "ShakeDetector.h"
+#include "input/MotionWatch.h"
+#include "input/ShakeDetector.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsStore.h"
 
 #include <QCursor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShakeSchedule.h"
+#include "input/ShakeSchedule.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ShakeDetector.h"
+#include "input/ShakeDetector.h"
 
 #include <cstdlib>
 

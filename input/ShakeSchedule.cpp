@@ -1,4 +1,4 @@
-#include "ShakeSchedule.h"
+#include "input/ShakeSchedule.h"
 
 qint64 ShakeSchedule::nextTick(qint64 now)
 {

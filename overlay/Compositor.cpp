@@ -1,4 +1,4 @@
-#include "Compositor.h"
+#include "overlay/Compositor.h"
 
 #include <QImage>
 #include <QX11Info>

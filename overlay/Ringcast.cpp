@@ -1,7 +1,7 @@
-#include "Ringcast.h"
+#include "overlay/Ringcast.h"
 
-#include "Compositor.h"
-#include "SettingsStore.h"
+#include "overlay/Compositor.h"
+#include "settings/SettingsStore.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -92,7 +92,7 @@ int Ringcast::effectiveRadius() const
     return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
 }
 
-int Ringcast::draw(int bound)
+int Ringcast::randomBelow(int bound)
 {
     return static_cast<int>(random->bounded(static_cast<quint32>(bound)));
 }
@@ -149,7 +149,7 @@ void Ringcast::chooseEffect()
         currentEffect = lastEffect;
         return;
     }
-    currentEffect = lastEffect = draw(3);
+    currentEffect = lastEffect = randomBelow(3);
     lastEffectChangeTime = now;
 }
 
@@ -164,17 +164,17 @@ void Ringcast::makeParticles()
         Particle p;
         p.position = origin;
         if (burst) {
-            const double a = draw(1000000) / 1000000.0 * 2 * M_PI;
-            const double speed = draw(300000) / 1000.0 + 100.0;
+            const double a = randomBelow(1000000) / 1000000.0 * 2 * M_PI;
+            const double speed = randomBelow(300000) / 1000.0 + 100.0;
             p.velocity = QPointF(speed * std::cos(a), speed * std::sin(a));
-            p.life = draw(700000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(draw(360), 220, 255, 255);
+            p.life = randomBelow(700000) / 1000000.0 + 0.8;
+            p.color = QColor::fromHsv(randomBelow(360), 220, 255, 255);
         } else {
-            const double a = draw(1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
-            const double speed = draw(150000) / 1000.0 + 150.0;
+            const double a = randomBelow(1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
+            const double speed = randomBelow(150000) / 1000.0 + 150.0;
             p.velocity = QPointF(speed * std::sin(a), -std::abs(speed * std::cos(a)));
-            p.life = draw(1000000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(draw(360), 200, 255, 255);
+            p.life = randomBelow(1000000) / 1000000.0 + 0.8;
+            p.color = QColor::fromHsv(randomBelow(360), 200, 255, 255);
         }
         particles.push_back(p);
     }

@@ -57,7 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int draw(int bound);
+    int randomBelow(int bound);
     void markWindow();
     void placeAt(const QPoint &topLeft);
     void followCompositor();

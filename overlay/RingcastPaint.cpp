@@ -1,6 +1,6 @@
-#include "Ringcast.h"
+#include "overlay/Ringcast.h"
 
-#include "Compositor.h"
+#include "overlay/Compositor.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "SettingsDialog.h"
+#include "settings/SettingsDialog.h"
 
-#include "SettingsStore.h"
-#include "WindowIdentity.h"
+#include "settings/SettingsStore.h"
+#include "settings/WindowIdentity.h"
 
 #include <QCheckBox>
 #include <QComboBox>

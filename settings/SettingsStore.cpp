@@ -1,7 +1,7 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
-#include "IniText.h"
-#include "SettingsFile.h"
+#include "settings/IniText.h"
+#include "settings/SettingsFile.h"
 
 #include <QDebug>
 #include <QDir>

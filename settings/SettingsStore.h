@@ -4,8 +4,9 @@
 #include <QString>
 #include <QVariant>
 
-// The nine persistent settings: names, defaults and the ranges the dialog
-// allows, in the order the dialog shows them. Every reader uses this table.
+// The nine persistent settings, one constant each: name, default and the
+// range the dialog allows, declared in the order the dialog shows them. Every
+// reader and writer names its setting by one of these.
 namespace settings {
 
 inline constexpr char kOrganization[] = "Ringcast";

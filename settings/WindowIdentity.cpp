@@ -1,4 +1,4 @@
-#include "WindowIdentity.h"
+#include "settings/WindowIdentity.h"
 
 #include <QImage>
 #include <QPainter>

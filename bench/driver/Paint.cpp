@@ -1,6 +1,6 @@
-#include "Paint.h"
+#include "bench/driver/Paint.h"
 
-#include "Report.h"
+#include "bench/driver/Report.h"
 
 #include <QFile>
 #include <QJsonArray>

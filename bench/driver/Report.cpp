@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "bench/driver/Report.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "bench/driver/Session.h"
 
 #include <QDir>
 #include <QElapsedTimer>

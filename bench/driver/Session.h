@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "ProcStats.h"
+#include "bench/driver/ProcStats.h"
 
 #include <optional>
 

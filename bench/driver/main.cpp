@@ -2,15 +2,15 @@
 // Markdown table. Every figure gets a row, "n/a" with the reason when it
 // could not be measured.
 //
-// usage: ringcast-bench RINGCAST KEYPROBE PAINT_BENCH
+// usage: ringcast_bench RINGCAST KEYPROBE PAINT_BENCH
 // RINGCAST_BENCH_IDLE_S shortens the idle window (default 60 s);
 // RINGCAST_BENCH_PARTS=x11 or =paint runs only that half;
 // RINGCAST_BENCH_COMPOSITED=1 runs a compositing manager on the server.
 
-#include "Paint.h"
-#include "ProcStats.h"
-#include "Report.h"
-#include "Session.h"
+#include "bench/driver/Paint.h"
+#include "bench/driver/ProcStats.h"
+#include "bench/driver/Report.h"
+#include "bench/driver/Session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: ringcast-bench RINGCAST KEYPROBE PAINT_BENCH\n");
+        std::fprintf(stderr, "usage: ringcast_bench RINGCAST KEYPROBE PAINT_BENCH\n");
         return 2;
     }
     bool ok = false;

@@ -1,8 +1,8 @@
-#include "GlobalKeyHandler.h"
-#include "Ringcast.h"
-#include "SettingsFileWatcher.h"
-#include "SettingsRequests.h"
-#include "TestSupport.h"
+#include "app/SettingsFileWatcher.h"
+#include "app/SettingsRequests.h"
+#include "input/GlobalKeyHandler.h"
+#include "overlay/Ringcast.h"
+#include "tests/support/TestSupport.h"
 
 #include <QtTest>
 

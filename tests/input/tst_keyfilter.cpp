@@ -1,6 +1,6 @@
-#include "GlobalKeyHandler.h"
-#include "Ringcast.h"
-#include "TestSupport.h"
+#include "input/GlobalKeyHandler.h"
+#include "overlay/Ringcast.h"
+#include "tests/support/TestSupport.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

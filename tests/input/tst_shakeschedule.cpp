@@ -1,8 +1,8 @@
-#include "GlobalKeyHandler.h"
-#include "MotionWatch.h"
-#include "Ringcast.h"
-#include "ShakeSchedule.h"
-#include "TestSupport.h"
+#include "input/GlobalKeyHandler.h"
+#include "input/MotionWatch.h"
+#include "input/ShakeSchedule.h"
+#include "overlay/Ringcast.h"
+#include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QTimer>

@@ -1,5 +1,5 @@
-#include "Ringcast.h"
-#include "TestSupport.h"
+#include "overlay/Ringcast.h"
+#include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "HostileSettings.h"
+#include "tests/reliability/HostileSettings.h"
 
 #include <QDataStream>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "HostileSettingsTable.h"
+#include "tests/reliability/HostileSettingsTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>

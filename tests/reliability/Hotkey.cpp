@@ -1,4 +1,4 @@
-#include "Hotkey.h"
+#include "tests/reliability/Hotkey.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

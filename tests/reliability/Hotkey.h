@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TestSupport.h"
-#include "XSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XSupport.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "HostileSettings.h"
-#include "Hotkey.h"
+#include "tests/reliability/HostileSettings.h"
+#include "tests/reliability/Hotkey.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "HostileSettingsTable.h"
-#include "Hotkey.h"
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
+#include "tests/reliability/HostileSettingsTable.h"
+#include "tests/reliability/Hotkey.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,10 +1,10 @@
-#include "GlobalKeyHandler.h"
-#include "HostileSettings.h"
-#include "HostileSettingsTable.h"
-#include "Ringcast.h"
-#include "SettingsDialog.h"
-#include "SettingsStore.h"
-#include "TestSupport.h"
+#include "input/GlobalKeyHandler.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsDialog.h"
+#include "settings/SettingsStore.h"
+#include "tests/reliability/HostileSettings.h"
+#include "tests/reliability/HostileSettingsTable.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>

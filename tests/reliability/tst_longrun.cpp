@@ -1,7 +1,7 @@
-#include "GlobalKeyHandler.h"
-#include "Memory.h"
-#include "Ringcast.h"
-#include "TestSupport.h"
+#include "input/GlobalKeyHandler.h"
+#include "overlay/Ringcast.h"
+#include "tests/reliability/Memory.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
-#include "Hotkey.h"
-#include "Memory.h"
+#include "tests/reliability/Hotkey.h"
+#include "tests/reliability/Memory.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

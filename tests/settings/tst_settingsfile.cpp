@@ -1,8 +1,8 @@
-#include "HostileSettings.h"
-#include "SettingsDialog.h"
-#include "SettingsFile.h"
-#include "SettingsStore.h"
-#include "TestSupport.h"
+#include "settings/SettingsDialog.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsStore.h"
+#include "tests/reliability/HostileSettings.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>

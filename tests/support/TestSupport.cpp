@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -147,8 +147,9 @@ QStringList RingcastProcess::lines()
     return collected;
 }
 
-int RingcastProcess::countLines(const QString &text) const
+int RingcastProcess::countLines(const QString &text)
 {
+    readOutput();
     int n = 0;
     for (const QString &line : collected)
         n += line.contains(text) ? 1 : 0;
@@ -172,7 +173,7 @@ bool RingcastProcess::waitForLine(const QString &text, int timeoutMs, int from)
 int RingcastProcess::waitForExit(int timeoutMs)
 {
     if (!process.waitForFinished(scaledTimeout(timeoutMs)))
-        return -1;
+        return kTimedOut;
     readOutput();
     if (!pending.isEmpty()) {
         collected.append(QString::fromLocal8Bit(pending));

@@ -46,7 +46,8 @@ public:
 
     // Waits until a log line contains `text`; `from` skips earlier lines.
     bool waitForLine(const QString &text, int timeoutMs = 5000, int from = 0);
-    int countLines(const QString &text) const;
+    // Both read what the program has written so far first.
+    int countLines(const QString &text);
     QStringList lines();
     // The exit status, kTimedOut while still running, kCrashed after a signal.
     static constexpr int kTimedOut = -1;

@@ -1,6 +1,6 @@
-#include "XSupport.h"
+#include "tests/support/XSupport.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

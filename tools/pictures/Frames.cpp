@@ -1,7 +1,7 @@
-#include "Frames.h"
+#include "tools/pictures/Frames.h"
 
-#include "Ringcast.h"
-#include "TestSupport.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QPainter>
@@ -73,9 +73,9 @@ int drawnPixels(const QImage &image, QRgb background)
 
 } // namespace
 
-QList<QImage> effectFrames(const testsupport::TempConfig &config, int effect, int colorMode)
+QList<QImage> effectFrames(int effect, int colorMode)
 {
-    config.write("[General]\ncolorMode=" + QByteArray::number(colorMode) + "\n");
+    settings::Store().write(settings::colorMode, colorMode);
     Ringcast overlay;
     QRandomGenerator random;
     qint64 now = 0;

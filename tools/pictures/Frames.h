@@ -5,10 +5,6 @@
 #include <QList>
 #include <QString>
 
-namespace testsupport {
-class TempConfig;
-}
-
 // The README's animated pictures: the frames of one effect as the overlay
 // draws them, the frame to show first, and the file apngasm makes of them.
 namespace pictures {
@@ -18,8 +14,8 @@ constexpr int kFrameDelayMs = 32;        // every other 16 ms tick keeps the fil
 
 // One frame per kFrameDelayMs of one whole animation, from its start, with a
 // pointer drawn at the centre. The colour mode goes through the settings
-// store that `config` stands for.
-QList<QImage> effectFrames(const testsupport::TempConfig &config, int effect, int colorMode);
+// store: point XDG_CONFIG_HOME at a folder of the caller's own first.
+QList<QImage> effectFrames(int effect, int colorMode);
 
 // The frame that shows the most of the effect without cutting it at the
 // picture's edge: a viewer that shows only the first frame shows this one.

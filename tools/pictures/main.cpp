@@ -1,18 +1,21 @@
 // Renders the README's pictures: each effect and ring style as an animated
 // PNG, drawn frame by frame by the overlay's own painting code, and a
 // screenshot of the settings dialog. See tools/pictures.sh.
-#include "Frames.h"
-#include "Ringcast.h"
-#include "TestSupport.h"
-#include "XSupport.h"
+#include "overlay/Ringcast.h"
+#include "settings/SettingsDialog.h"
+#include "tools/pictures/Frames.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThread>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtDebug>
 
 namespace {
@@ -40,10 +43,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-bool renderEffects(const testsupport::TempConfig &config, const QDir &out)
+bool renderEffects(const QDir &out)
 {
     for (const Picture &picture : kPictures) {
-        const QList<QImage> frames = pictures::effectFrames(config, picture.effect, picture.colorMode);
+        const QList<QImage> frames = pictures::effectFrames(picture.effect, picture.colorMode);
         const int first = pictures::showcaseFrame(frames);
         const QString path = out.filePath(QString(picture.name) + ".png");
         const QString error = pictures::writeApng(pictures::startingAt(frames, first), pictures::kFrameDelayMs, path);
@@ -56,25 +59,21 @@ bool renderEffects(const testsupport::TempConfig &config, const QDir &out)
     return true;
 }
 
-// Needs DISPLAY: run under tests/run-with-xvfb.sh.
+// Needs DISPLAY: run under tests/run-with-xvfb.sh. The dialog that
+// "ringcast --settings" shows, as the X server shows it.
 bool screenshotDialog(const QDir &out)
 {
-    xsupport::XConnection x;
-    if (!x.ok()) {
-        qWarning() << "no X display";
-        return false;
-    }
-    testsupport::RingcastProcess dialog({"--settings"}, {"QT_QPA_PLATFORM"});
-    const auto window = x.waitForWindow("Ringcast Settings", 10000);
-    if (!window) {
-        qWarning() << "the settings dialog did not appear";
-        return false;
-    }
-    QThread::msleep(500); // let it paint
+    SettingsDialog dialog;
+    dialog.show();
+    QEventLoop wait;
+    QTimer::singleShot(500, &wait, &QEventLoop::quit); // let it map and paint
+    wait.exec();
+    const QRect area = dialog.frameGeometry();
+    const QPixmap shot = dialog.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    x.grab(window->geometry).save(&buffer, "PNG");
+    shot.save(&buffer, "PNG");
     return writeFile(out.filePath("settings-dialog.png"), bytes);
 }
 
@@ -82,8 +81,12 @@ bool screenshotDialog(const QDir &out)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen"); // this process draws off screen only
-    testsupport::TempConfig config;          // never the user's settings
+    // Never the user's settings: the defaults, and the colour modes written here.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const bool effects = argc > 1 && qstrcmp(argv[1], "effects") == 0;
+    if (effects)
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the effects draw off screen only
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules("default.debug=false"); // the overlay's own lines
     const QStringList args = app.arguments();
@@ -92,6 +95,6 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir out(args[2]);
-    const bool ok = args[1] == "effects" ? renderEffects(config, out) : screenshotDialog(out);
+    const bool ok = effects ? renderEffects(out) : screenshotDialog(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,124 @@
+#include "app/Startup.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XSupport.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+// The normal start-up run in this process, its event loop quit from inside
+// while hotkey presses keep arriving: the listener must be stopped and joined
+// before the overlay it posts to goes (the sanitizer builds watch for use
+// after free and leaks), and must let go of its grabs.
+class HotkeyTeardownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void quitWhilePressesArrive();
+
+private:
+    testsupport::TempConfig config;
+};
+
+namespace {
+
+const QPoint kPointer(123, 45);
+const QString kStarted = "Animation started at position: QPoint(123,45)";
+testsupport::LogCapture *capture = nullptr;
+
+bool effectStarted()
+{
+    const QStringList lines = capture->lines();
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.startsWith(kStarted); });
+}
+
+std::atomic<bool> keepTapping{false};
+std::thread tapper;
+
+// Presses the hotkey until the effect has started, then quits while another
+// thread keeps pressing it, so requests are on the way all through teardown.
+void driveAndQuit()
+{
+    auto x = std::make_shared<xsupport::XConnection>();
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [x] {
+        if (tapper.joinable())
+            return;
+        if (!effectStarted()) {
+            x->tap({"Control_L", "Alt_L", "m"});
+            return;
+        }
+        keepTapping = true;
+        tapper = std::thread([] {
+            xsupport::XConnection own;
+            while (keepTapping)
+                own.tap({"Control_L", "Alt_L", "m"});
+        });
+        QTimer::singleShot(200, QCoreApplication::quit);
+    });
+    x->movePointer(kPointer.x(), kPointer.y());
+    timer->start(50);
+}
+
+// Whether this process could grab Ctrl+Alt+M itself; lets go at once.
+bool canGrabHotkey()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    xcb_connection_t *connection = XGetXCBConnection(display);
+    const xcb_keycode_t keycode = XKeysymToKeycode(display, XK_M);
+    const xcb_window_t root = DefaultRootWindow(display);
+    const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_generic_error_t *error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 1, root, ctrlAlt, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool granted = error == nullptr;
+    std::free(error);
+    XCloseDisplay(display);
+    return granted;
+}
+
+} // namespace
+
+void HotkeyTeardownTest::initTestCase()
+{
+    // Runs in every QApplication constructor, before its event loop.
+    qAddPreRoutine([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), driveAndQuit, Qt::QueuedConnection);
+    });
+}
+
+void HotkeyTeardownTest::quitWhilePressesArrive()
+{
+    QVERIFY2(canGrabHotkey(), "the hotkey must be free before the run");
+    testsupport::LogCapture log;
+    capture = &log;
+    int argc = 1;
+    char name[] = "ringcast";
+    char *argv[] = {name, nullptr};
+    const int status = runRingcast(argc, argv);
+    keepTapping = false;
+    if (tapper.joinable())
+        tapper.join();
+    capture = nullptr;
+    QCOMPARE(status, 0);
+    QCOMPARE(log.count("Ringcast started"), 1);
+    QVERIFY(effectStarted());
+    QVERIFY2(!log.lines().join('\n').contains("in use by another program"), qPrintable(log.lines().join('\n')));
+    // The listener has closed its connection, and with it its grabs.
+    QVERIFY(canGrabHotkey());
+}
+
+QTEST_APPLESS_MAIN(HotkeyTeardownTest)
+#include "tst_hotkeyteardown.moc"

@@ -1,0 +1,160 @@
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+using testsupport::RingcastProcess;
+
+// The real binary's command line: refusal without a display, usage, option scan.
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusesWithoutDisplay_data();
+    void refusesWithoutDisplay();
+    void emptyDisplayIsNotRefused();
+    void helpPrintsUsage();
+    void firstOfSettingsOrHelpDecides();
+    void normalModeIgnoresStrayArguments_data();
+    void normalModeIgnoresStrayArguments();
+    void versionNeedsNoDisplay_data();
+    void versionNeedsNoDisplay();
+    void laterVersionDoesNotDecide();
+
+private:
+    testsupport::TempConfig config;
+};
+
+static const QByteArray kRefusal =
+    "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+
+void CommandLineTest::refusesWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no arguments") << QStringList();
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--settings") << QStringList{"--settings"};
+}
+
+void CommandLineTest::refusesWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_MESSAGE_PATTERN", "W:%{message}");
+    process.setProcessEnvironment(env);
+    process.start(testsupport::ringcastBinary(), args);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    // The raw line first, then the same text as a warning; no usage text.
+    QCOMPARE(process.readAllStandardError(), kRefusal + "\nW:" + kRefusal + "\n");
+}
+
+void CommandLineTest::emptyDisplayIsNotRefused()
+{
+    // Presence is what counts: an empty DISPLAY passes the check, so Qt is
+    // reached; the offscreen platform lets the usage run to completion.
+    RingcastProcess process({"--help"}, {"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen"});
+    QCOMPARE(process.waitForExit(), 0);
+    QVERIFY(!process.lines().join('\n').contains(QString::fromLatin1(kRefusal)));
+    QVERIFY(process.lines().contains("Usage:"));
+}
+
+void CommandLineTest::helpPrintsUsage()
+{
+    QProcess process;
+    process.start(testsupport::ringcastBinary(), {"--help", "--debug"});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    const QList<QByteArray> lines = process.readAllStandardError().split('\n');
+    const QList<QByteArray> usage{"Usage:",
+                                  "  ./ringcast          # Normal mode",
+                                  "  ./ringcast --debug  # Debug mode",
+                                  "  ./ringcast --settings # Open settings",
+                                  "  ./ringcast --help   # Show help"};
+    const int first = lines.indexOf("Usage:");
+    QVERIFY(first >= 0);
+    QCOMPARE(lines.mid(first, 5), usage);
+    QVERIFY(!lines.contains("Running in debug mode"));
+    QVERIFY(!lines.contains("Ringcast started"));
+}
+
+void CommandLineTest::firstOfSettingsOrHelpDecides()
+{
+    RingcastProcess help({"--help", "--settings"});
+    QCOMPARE(help.waitForExit(), 0);
+    QVERIFY(help.lines().contains("Usage:"));
+
+    RingcastProcess settings({"--debug", "--settings", "--help"});
+    QVERIFY(settings.waitForLine("Opening settings in standalone mode"));
+    QVERIFY(!settings.lines().contains("Usage:"));
+    QVERIFY(!settings.lines().contains("Running in debug mode"));
+}
+
+void CommandLineTest::normalModeIgnoresStrayArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("debugLines");
+    QTest::newRow("none") << QStringList() << 0;
+    QTest::newRow("debug twice and a stray word") << QStringList{"--debug", "--debug", "stray"} << 1;
+    QTest::newRow("near misses")
+        << QStringList{"--Help", "-help", "--help=1", "help", "--SETTINGS", "-settings", "--settings=x",
+                       "settings", "--Debug", "-debug", "--debug=1", "debug"}
+        << 0;
+}
+
+void CommandLineTest::normalModeIgnoresStrayArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, debugLines);
+    RingcastProcess process(args);
+    QVERIFY(process.waitForLine("Ringcast started"));
+    QCOMPARE(process.countLines("Running in debug mode"), debugLines);
+    QVERIFY(!process.lines().contains("Usage:"));
+    QCOMPARE(process.raw().state(), QProcess::Running);
+}
+
+void CommandLineTest::versionNeedsNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("withDisplay");
+    QTest::newRow("with a display") << QStringList{"--version"} << true;
+    QTest::newRow("without a display") << QStringList{"--version"} << false;
+    QTest::newRow("first of the deciding options") << QStringList{"--debug", "--version", "--help", "--settings"}
+                                                   << true;
+}
+
+void CommandLineTest::versionNeedsNoDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, withDisplay);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!withDisplay) {
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    }
+    process.setProcessEnvironment(env);
+    process.start(testsupport::ringcastBinary(), args);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("ringcast " RINGCAST_VERSION "\n"));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void CommandLineTest::laterVersionDoesNotDecide()
+{
+    // "--help" and "--settings" keep their rule: the first of them decides.
+    RingcastProcess help({"--help", "--version"});
+    QCOMPARE(help.waitForExit(), 0);
+    QVERIFY(help.lines().contains("Usage:"));
+    QVERIFY(!help.lines().contains(QStringLiteral("ringcast " RINGCAST_VERSION)));
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -1,0 +1,30 @@
+// Plays one animation at the pointer, as Qt sees it, frozen after a number of
+// ticks, and keeps it on screen until killed: the overlay in a process of its
+// own, for environments (QT_SCALE_FACTOR) that must be set before Qt starts.
+// Usage: shapeprobe EFFECT TICKS
+#include "overlay/Ringcast.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtDebug>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3)
+        return 2;
+    QRandomGenerator random(testsupport::seedFor(args.at(1).toInt()));
+    Ringcast overlay;
+    overlay.setClock([] { return qint64(1000); });
+    overlay.setRandomGenerator(&random);
+    overlay.startAnimation(QCursor::pos());
+    overlay.findChild<QTimer *>()->stop();
+    for (int i = args.at(2).toInt(); i > 0; --i)
+        overlay.updateAnimation();
+    qDebug() << "Frozen, device pixel ratio:" << overlay.devicePixelRatioF();
+    return app.exec();
+}

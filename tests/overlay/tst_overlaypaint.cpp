@@ -1,0 +1,387 @@
+#include "settings/SettingsStore.h"
+#include "tests/overlay/OverlayFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+using renderfixture::Overlay;
+
+namespace {
+
+// Premultiplied ARGB as doubles, for composing what a pixel should hold.
+struct Premul {
+    double a = 0, r = 0, g = 0, b = 0;
+
+    void over(const QColor &c)
+    {
+        const double sa = c.alpha(), k = 1 - sa / 255;
+        a = sa + a * k;
+        r = c.red() * sa / 255 + r * k;
+        g = c.green() * sa / 255 + g * k;
+        b = c.blue() * sa / 255 + b * k;
+    }
+};
+
+bool near(QRgb pixel, const Premul &want, double tolerance)
+{
+    return std::abs(qAlpha(pixel) - want.a) <= tolerance && std::abs(qRed(pixel) - want.r) <= tolerance
+        && std::abs(qGreen(pixel) - want.g) <= tolerance && std::abs(qBlue(pixel) - want.b) <= tolerance;
+}
+
+QString describe(QRgb pixel)
+{
+    return QStringLiteral("argb(%1,%2,%3,%4)")
+        .arg(qAlpha(pixel)).arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+QString describe(const Premul &p)
+{
+    return QStringLiteral("argb(%1,%2,%3,%4)").arg(p.a).arg(p.r).arg(p.g).arg(p.b);
+}
+
+bool transparent(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != 0)
+                return false;
+    return true;
+}
+
+// Distance from the ring centre (99, 99) to the middle of pixel (x, y).
+double ringDistance(int x, int y)
+{
+    return std::hypot(x + 0.5 - 99, y + 0.5 - 99);
+}
+
+enum Style { White, Red, Rainbow };
+
+struct Ring {
+    int index;
+    int radius;
+    double progress;
+};
+
+QColor outlineOf(Style style, const Ring &ring)
+{
+    const double p = ring.progress;
+    if (style == White)
+        return QColor(255, 255, 255, int(220 * p));
+    if (style == Red)
+        return QColor(0, 0, 0, int(200 * p));
+    return QColor::fromHsv(int(std::fmod(60.0 * ring.index + 1.2 * ring.radius, 360.0)), 220, 255,
+                           int(230 * p));
+}
+
+// The red glow's alpha at relative distance t from its centre.
+int glowAlpha(const Ring &ring, double t)
+{
+    const double inner = int(255 * ring.progress), middle = int(60 * ring.progress);
+    if (t >= 1)
+        return 0;
+    return int(t < 0.7 ? inner + (middle - inner) * t / 0.7 : middle * (1 - t) / 0.3);
+}
+
+// What pixel (x, y) should hold: the glows under it, then the outline of
+// `onRing` if the pixel lies on that ring's line.
+Premul expectedAt(Style style, const QList<Ring> &rings, int x, int y, int onRing)
+{
+    Premul want;
+    const double d = ringDistance(x, y);
+    for (const Ring &ring : rings) {
+        if (style == Red)
+            want.over(QColor(255, 0, 0, glowAlpha(ring, d / ring.radius)));
+        if (ring.index == onRing)
+            want.over(outlineOf(style, ring));
+    }
+    return want;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ring)
+
+// Drawing of the overlay, pixel by pixel, in its own transparent image.
+class OverlayPaintTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nothingWhileIdle();
+    void emptyCountdownPaintsNothing_data();
+    void emptyCountdownPaintsNothing();
+    void rings_data();
+    void rings();
+    void redGlowFadesOutward();
+    void discAndStarShapes();
+    void particleAlphaFollowsLife_data();
+    void particleAlphaFollowsLife();
+    void colorModeLeavesParticlesAlone_data();
+    void colorModeLeavesParticlesAlone();
+
+private:
+    void writeSettings(int maxRadius, int sizePercent, int speed, int colorMode);
+
+    testsupport::TempConfig config;
+};
+
+// Through the store itself, so that the process's cached copy of the file
+// never lags behind a rewrite.
+void OverlayPaintTest::writeSettings(int maxRadius, int sizePercent, int speed, int colorMode)
+{
+    settings::Store store;
+    store.write(settings::maxRadius, maxRadius);
+    store.write(settings::sizeMultiplierPercent, sizePercent);
+    store.write(settings::animationSpeed, speed);
+    store.write(settings::colorMode, colorMode);
+    QVERIFY(store.commit());
+}
+
+void OverlayPaintTest::nothingWhileIdle()
+{
+    writeSettings(90, 100, 30, 0);
+    Ringcast fresh;
+    QImage image(fresh.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    fresh.render(&image);
+    QVERIFY(transparent(image));
+
+    Overlay finished(Ringcast::Rings);
+    finished.tick(3); // 90 at 30 a tick ends on the third
+    QVERIFY(!finished.widget.animating());
+    QVERIFY(transparent(finished.paint()));
+}
+
+void OverlayPaintTest::emptyCountdownPaintsNothing_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::newRow("burst") << int(Ringcast::Burst);
+    QTest::newRow("fountain") << int(Ringcast::Fountain);
+}
+
+void OverlayPaintTest::emptyCountdownPaintsNothing()
+{
+    QFETCH(int, effect);
+    writeSettings(500, 300, 2, 0); // a 750-tick countdown outlives every particle
+    Overlay overlay(effect);
+    while (!overlay.widget.particleList().empty())
+        overlay.tick();
+    QVERIFY(overlay.widget.animating());
+    QVERIFY(overlay.widget.radius() > 0);
+    QVERIFY(transparent(overlay.paint()));
+}
+
+void OverlayPaintTest::rings_data()
+{
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("laterMaxRadius");
+    QTest::addColumn<QList<Ring>>("expected");
+
+    // Effective radius 90, spacing 15, 2 px a tick.
+    struct State {
+        const char *name;
+        int ticks;
+        int laterMaxRadius;
+        QList<Ring> rings;
+    };
+    const QList<State> states{
+        {"before the first tick", 0, 0, {{0, 90, 0.0}, {1, 75, 1 / 6.0}, {2, 60, 1 / 3.0}}},
+        {"mid-way", 15, 0, {{0, 60, 1 / 3.0}, {1, 45, 0.5}, {2, 30, 2 / 3.0}}},
+        {"innermost at radius 0", 30, 0, {{0, 30, 2 / 3.0}, {1, 15, 5 / 6.0}}},
+        {"inner two below 0", 38, 0, {{0, 14, 76 / 90.0}}},
+        // Radius 50 now: spacing 11, and the outer ring lies beyond it.
+        {"radius shrunk mid-way", 15, 50, {{0, 60, 0.0}, {1, 49, 0.02}, {2, 38, 0.24}}},
+    };
+    const QList<std::pair<int, Style>> modes{
+        {0, White}, {1, Red}, {2, Rainbow}, {3, Rainbow}, {-1, Rainbow}};
+    for (const auto &[mode, style] : modes)
+        for (const State &state : states)
+            QTest::addRow("mode %d, %s", mode, state.name)
+                << mode << int(style) << state.ticks << state.laterMaxRadius << state.rings;
+}
+
+void OverlayPaintTest::rings()
+{
+    QFETCH(int, colorMode);
+    QFETCH(int, style);
+    QFETCH(int, ticks);
+    QFETCH(int, laterMaxRadius);
+    QFETCH(QList<Ring>, expected);
+    writeSettings(90, 100, 2, colorMode);
+    Overlay overlay(Ringcast::Rings);
+    overlay.tick(ticks);
+    if (laterMaxRadius) {
+        writeSettings(laterMaxRadius, 100, 2, colorMode);
+        overlay.widget.loadSettings();
+    }
+    const QImage image = overlay.paint();
+    const Style s = Style(style);
+
+    // The top of each ring: fully under the 3 px line.
+    for (const Ring &ring : expected) {
+        const int x = 99, y = 99 - ring.radius;
+        const Premul want = expectedAt(s, expected, x, y, ring.index);
+        QVERIFY2(near(image.pixel(x, y), want, 3),
+                 qPrintable(QStringLiteral("ring %1: %2, want %3")
+                                .arg(ring.index).arg(describe(image.pixel(x, y)), describe(want))));
+    }
+    // Away from the expected lines only glows may show: no other ring, no
+    // ring at radius 0 or below.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double d = ringDistance(x, y);
+            if (std::any_of(expected.begin(), expected.end(),
+                            [d](const Ring &r) { return std::abs(d - r.radius) < 2.5; }))
+                continue;
+            const Premul want = expectedAt(s, expected, x, y, -1);
+            QVERIFY2(near(image.pixel(x, y), want, 6),
+                     qPrintable(QStringLiteral("(%1,%2): %3, want %4")
+                                    .arg(x).arg(y).arg(describe(image.pixel(x, y)), describe(want))));
+        }
+}
+
+void OverlayPaintTest::redGlowFadesOutward()
+{
+    writeSettings(500, 100, 10, 1); // spacing 56: one ring left at radius 50
+    Overlay overlay(Ringcast::Rings);
+    overlay.tick(45);
+    const QImage image = overlay.paint();
+    const auto alphaAt = [&image](int k) { return qAlpha(image.pixel(99, 99 + k)); };
+    int previous = 255;
+    for (int k = 0; k <= 46; ++k) {
+        const QRgb pixel = image.pixel(99, 99 + k);
+        QCOMPARE(qRed(pixel), qAlpha(pixel)); // pure red
+        QCOMPARE(qGreen(pixel) + qBlue(pixel), 0);
+        QVERIFY2(qAlpha(pixel) <= previous, qPrintable(QString::number(k)));
+        previous = qAlpha(pixel);
+    }
+    QVERIFY(std::abs(alphaAt(0) - 229) <= 3);  // 255 x 0.9 at the centre
+    QVERIFY(std::abs(alphaAt(35) - 54) <= 6);  // 60 x 0.9 at 0.7 of the radius
+    const QRgb outline = image.pixel(99, 99 + 49);
+    QVERIFY(std::abs(qAlpha(outline) - 180) <= 3); // black, 200 x 0.9
+    QVERIFY(qRed(outline) <= 3);
+    for (int k = 53; k < 100; ++k)
+        QCOMPARE(image.pixel(99, 99 + k), QRgb(0));
+}
+
+void OverlayPaintTest::discAndStarShapes()
+{
+    writeSettings(100, 150, 2, 1);
+    // Before the first tick every particle sits at its starting point.
+    Overlay burst(Ringcast::Burst);
+    QImage image = burst.paint();
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const double d = std::hypot(x + 0.5 - 100, y + 0.5 - 100);
+            const int alpha = qAlpha(image.pixel(x, y));
+            if (d <= 2.2)
+                QVERIFY2(alpha >= 250, qPrintable(QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(alpha)));
+            else if (d >= 3.8)
+                QVERIFY2(alpha == 0, qPrintable(QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(alpha)));
+        }
+
+    Overlay fountain(Ringcast::Fountain);
+    image = fountain.paint();
+    // Upright: the top point reaches 4 px up, the lowest inner corner only 2 px down.
+    QVERIFY(qAlpha(image.pixel(100, 107)) > 0);
+    QCOMPARE(qAlpha(image.pixel(100, 113)), 0);
+    QCOMPARE(qAlpha(image.pixel(99, 113)), 0);
+    QVERIFY(qAlpha(image.pixel(100, 110)) >= 250);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (std::hypot(x + 0.5 - 100, y + 0.5 - 110) >= 4.8)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+}
+
+void OverlayPaintTest::particleAlphaFollowsLife_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<double>("opaqueLife");
+    QTest::newRow("burst") << int(Ringcast::Burst) << 1.0; // born with less than 1.5 s
+    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1.5;
+}
+
+void OverlayPaintTest::particleAlphaFollowsLife()
+{
+    QFETCH(int, effect);
+    QFETCH(double, opaqueLife);
+    writeSettings(100, 150, 2, 1);
+    Overlay overlay(effect);
+    const bool burst = effect == Ringcast::Burst;
+    bool sawOpaque = false, sawQuarter = false;
+    int checked = 0;
+    // Every particle that no other shape touches, at every tick of the run.
+    while (!overlay.widget.particleList().empty()) {
+        const QImage image = overlay.paint();
+        const auto &particles = overlay.widget.particleList();
+        for (const Ringcast::Particle &p : particles) {
+            const QPointF at = p.position;
+            if (!QRectF(8, 8, 184, 184).contains(at))
+                continue;
+            double nearest = 1e9;
+            for (const Ringcast::Particle &o : particles)
+                if (&o != &p)
+                    nearest = std::min(nearest, QLineF(at, o.position).length());
+            // No other shape reaches the pixel that holds this centre.
+            if (nearest < 6)
+                continue;
+            QColor colour = p.color;
+            colour.setAlpha(int(std::lround(255 * std::clamp(p.life, 0.0, 1.0))));
+            Premul want;
+            want.over(colour);
+            const int cx = int(at.x()), cy = int(at.y());
+            QVERIFY2(near(image.pixel(cx, cy), want, 2),
+                     qPrintable(describe(image.pixel(cx, cy)) + " want " + describe(want)));
+            ++checked;
+            sawOpaque |= p.life >= opaqueLife && qAlpha(image.pixel(cx, cy)) == 255;
+            sawQuarter |= std::abs(p.life - 0.25) < 0.008 && std::abs(qAlpha(image.pixel(cx, cy)) - 64) <= 2;
+            if (nearest < 12 || colour.alpha() < 128)
+                continue;
+            // Antialiased coverage adds up to the shape's area, within a pixel:
+            // a disc of radius 3, or a star of 4 px points round a 2 px core.
+            const double area = burst ? M_PI * 9 : 5 * 4 * 2 * std::sin(M_PI / 5);
+            double covered = 0;
+            for (int y = cy - 6; y <= cy + 6; ++y)
+                for (int x = cx - 6; x <= cx + 6; ++x) {
+                    const double d = std::hypot(x + 0.5 - at.x(), y + 0.5 - at.y());
+                    covered += qAlpha(image.pixel(x, y)) / double(colour.alpha());
+                    if (burst && d <= 2.2) // inside the disc
+                        QVERIFY(near(image.pixel(x, y), want, 2));
+                    else if (d >= (burst ? 3.8 : 4.8) && d <= 6.5) // beyond the shape
+                        QCOMPARE(image.pixel(x, y), QRgb(0));
+                }
+            QVERIFY2(std::abs(covered - area) < 1.5, qPrintable(QString::number(covered)));
+        }
+        overlay.tick();
+    }
+    QVERIFY(checked > 100);
+    QVERIFY(sawOpaque);
+    QVERIFY(sawQuarter);
+}
+
+void OverlayPaintTest::colorModeLeavesParticlesAlone_data()
+{
+    emptyCountdownPaintsNothing_data();
+}
+
+void OverlayPaintTest::colorModeLeavesParticlesAlone()
+{
+    QFETCH(int, effect);
+    writeSettings(100, 150, 2, 0);
+    Overlay overlay(effect);
+    overlay.tick(20);
+    const QImage reference = overlay.paint();
+    QVERIFY(!transparent(reference));
+    for (int mode : {1, 2, 3, -1}) {
+        writeSettings(100, 150, 2, mode);
+        overlay.widget.loadSettings();
+        QVERIFY2(overlay.paint() == reference, qPrintable(QString::number(mode)));
+    }
+}
+
+QTEST_MAIN(OverlayPaintTest)
+#include "tst_overlaypaint.moc"

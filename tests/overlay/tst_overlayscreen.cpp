@@ -1,0 +1,168 @@
+#include "overlay/Compositor.h"
+#include "settings/SettingsStore.h"
+#include "tests/overlay/OverlayFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XSupport.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using renderfixture::Overlay;
+
+namespace {
+constexpr QRgb kDesktop = 0xff2850a0;
+const QPoint kPointer(400, 300);
+const QRect kArea(300, 200, 200, 200); // the overlay's place on the screen
+
+// `colour` laid over the desktop, as the compositing manager shows it.
+QRgb overDesktop(const QColor &colour)
+{
+    const double a = colour.alphaF();
+    const auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
+    return qRgb(mix(colour.red(), qRed(kDesktop)), mix(colour.green(), qGreen(kDesktop)),
+                mix(colour.blue(), qBlue(kDesktop)));
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 4)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+} // namespace
+
+// The overlay as the user sees it: a translucent window over a known desktop
+// under a compositing manager, read back from the screen.
+class OverlayScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void ringsOverTheDesktop();
+    void discsOverTheDesktop();
+
+private:
+    // The overlay frozen after `ticks`, until the screen shows `ready`.
+    bool showFrozen(Overlay &overlay, int ticks, const std::function<bool(const QImage &)> &ready);
+
+    testsupport::TempConfig config;
+    xsupport::XConnection x;
+    QProcess compositor;
+    QImage screen;
+};
+
+void OverlayScreenTest::initTestCase()
+{
+    QVERIFY(x.ok());
+    x.setRootBackground(kDesktop);
+    compositor.start(QStringLiteral("xcompmgr"), QStringList());
+    QVERIFY(compositor.waitForStarted());
+    // The overlay learns of the owner from Qt, which hears of it a moment later.
+    QVERIFY(QTest::qWaitFor([this] { return x.compositorRunning() && ::compositor::running(); }, 5000));
+    settings::Store store;
+    store.write(settings::maxRadius, 90);
+    store.write(settings::sizeMultiplierPercent, 100);
+    store.write(settings::colorMode, 0);
+}
+
+void OverlayScreenTest::cleanupTestCase()
+{
+    compositor.terminate();
+    compositor.waitForFinished();
+}
+
+bool OverlayScreenTest::showFrozen(Overlay &overlay, int ticks,
+                                   const std::function<bool(const QImage &)> &ready)
+{
+    // Stop the overlay's own timer: the ticks below alone move the state.
+    overlay.widget.findChild<QTimer *>()->stop();
+    overlay.tick(ticks);
+    overlay.widget.update();
+    return QTest::qWaitFor(
+        [&] {
+            screen = x.grab(kArea);
+            return ready(screen);
+        },
+        5000);
+}
+
+void OverlayScreenTest::ringsOverTheDesktop()
+{
+    Overlay overlay(Ringcast::Rings, kPointer);
+    QVERIFY(x.waitForOverlay(true));
+    QCOMPARE(x.findOverlay()->geometry, kArea);
+    // Radius 90, spacing 15: after 15 ticks of 2 px the white rings lie at
+    // 60, 45 and 30 px from (99, 99), a third, a half and two thirds closed.
+    const QList<std::pair<int, int>> rings{{60, int(220 / 3.0)}, {45, 110}, {30, int(220 * 2 / 3.0)}};
+    const auto ringsShown = [&rings](const QImage &image) {
+        for (const auto &[radius, alpha] : rings)
+            if (!near(image.pixel(99, 99 - radius), overDesktop(QColor(255, 255, 255, alpha))))
+                return false;
+        return true;
+    };
+    QVERIFY2(showFrozen(overlay, 15, ringsShown), qPrintable(QString::number(screen.pixel(99, 39), 16)));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const double d = std::hypot(x + 0.5 - 99, y + 0.5 - 99);
+            if (std::abs(d - 60) < 2.5 || std::abs(d - 45) < 2.5 || std::abs(d - 30) < 2.5)
+                continue;
+            QVERIFY2(screen.pixel(x, y) == kDesktop,
+                     qPrintable(QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(screen.pixel(x, y), 0, 16)));
+        }
+}
+
+void OverlayScreenTest::discsOverTheDesktop()
+{
+    Overlay overlay(Ringcast::Burst, kPointer);
+    QVERIFY(x.waitForOverlay(true));
+    const auto &particles = overlay.widget.particleList();
+    // Ten ticks in, every particle still has more than half a second left.
+    const auto centresShown = [&particles](const QImage &image) {
+        for (const Ringcast::Particle &p : particles) {
+            if (!QRectF(0, 0, 200, 200).contains(p.position))
+                continue;
+            const QRgb pixel = image.pixel(int(p.position.x()), int(p.position.y()));
+            if (pixel == kDesktop)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(showFrozen(overlay, 10, centresShown));
+    int desktop = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QPointF at(x + 0.5, y + 0.5);
+            const bool nearShape = std::any_of(particles.begin(), particles.end(), [&at](const auto &p) {
+                return QLineF(at, p.position).length() < 4;
+            });
+            if (nearShape)
+                continue;
+            QCOMPARE(screen.pixel(x, y), kDesktop);
+            ++desktop;
+        }
+    QVERIFY(desktop > 30000); // most of the area shows the desktop
+    // A disc alone with more than a second left covers its pixel with its own colour.
+    int opaque = 0;
+    for (const Ringcast::Particle &p : particles) {
+        const QPoint at = p.position.toPoint();
+        if (p.life <= 1.0 || !QRect(0, 0, 200, 200).contains(at))
+            continue;
+        if (std::count_if(particles.begin(), particles.end(), [&p](const auto &o) {
+                return QLineF(p.position, o.position).length() < 6;
+            }) > 1)
+            continue;
+        const QRgb pixel = screen.pixel(int(p.position.x()), int(p.position.y()));
+        QVERIFY2(near(pixel, p.color.rgb()),
+                 qPrintable(QString::number(pixel, 16) + " " + QString::number(p.color.rgb(), 16)));
+        ++opaque;
+    }
+    QVERIFY(opaque > 0);
+}
+
+QTEST_MAIN(OverlayScreenTest)
+#include "tst_overlayscreen.moc"

@@ -1,0 +1,155 @@
+#include "settings/SettingsStore.h"
+#include "tests/overlay/OverlayFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+using renderfixture::Overlay;
+
+namespace {
+// The overlay playing `effect` as it does without a compositing manager.
+struct ShapedOverlay : Overlay {
+    explicit ShapedOverlay(int effect) : Overlay(effect)
+    {
+        widget.setCompositorCheck([] { return false; });
+        widget.startAnimation(QPoint(500, 400));
+    }
+};
+
+QString describe(const QImage &image, int x, int y)
+{
+    return QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(image.pixel(x, y), 8, 16, QLatin1Char('0'));
+}
+} // namespace
+
+// The frames of a window shaped to its pixels: each pixel either covers the
+// desktop in its own colour or is left out, at a fixed alpha threshold.
+class ShapedFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void everyPixelOpaqueOrEmpty_data();
+    void everyPixelOpaqueOrEmpty();
+    void ringShowsFromAQuarterOpaque_data();
+    void ringShowsFromAQuarterOpaque();
+    void fadingParticlesShowUntilAQuarterOpaque();
+
+private:
+    testsupport::TempConfig config;
+};
+
+void ShapedFrameTest::init()
+{
+    config.remove();
+}
+
+void ShapedFrameTest::everyPixelOpaqueOrEmpty_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("animationSpeed");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("white rings") << int(Ringcast::Rings) << 0 << 30 << 2 << false;
+    QTest::newRow("red glow") << int(Ringcast::Rings) << 1 << 30 << 2 << false;
+    QTest::newRow("rainbow rings") << int(Ringcast::Rings) << 2 << 30 << 2 << false;
+    QTest::newRow("burst, opaque") << int(Ringcast::Burst) << 1 << 10 << 2 << false;
+    QTest::newRow("fountain, fading") << int(Ringcast::Fountain) << 1 << 60 << 2 << false;
+    // Inner rings a seventh and two sevenths closed: blended they are faint.
+    QTest::newRow("rings at their start") << int(Ringcast::Rings) << 0 << 0 << 2 << true;
+    QTest::newRow("countdown after the last particle") << int(Ringcast::Burst) << 1 << 100 << 1 << true;
+}
+
+void ShapedFrameTest::everyPixelOpaqueOrEmpty()
+{
+    QFETCH(int, effect);
+    QFETCH(int, colorMode);
+    QFETCH(int, ticks);
+    QFETCH(int, animationSpeed);
+    QFETCH(bool, empty);
+    settings::Store store;
+    store.write(settings::colorMode, colorMode);
+    store.write(settings::animationSpeed, animationSpeed);
+    ShapedOverlay overlay(effect);
+    overlay.tick(ticks);
+    QVERIFY(overlay.widget.animating());
+    QVERIFY(!overlay.widget.translucent());
+    const QImage frame = overlay.paint();
+    int opaque = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const int alpha = qAlpha(frame.pixel(x, y));
+            QVERIFY2(alpha == 0 || alpha == 255, qPrintable(describe(frame, x, y)));
+            opaque += alpha == 255;
+        }
+    QCOMPARE(opaque == 0, empty);
+}
+
+void ShapedFrameTest::ringShowsFromAQuarterOpaque_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<bool>("outerShown");
+    // Radius 90, spacing 15: after t ticks the white outer ring has the alpha
+    // trunc(220 * 2t / 90), the inner ones 15 and 30 px further in.
+    QTest::newRow("outer ring at alpha 63") << 13 << false;
+    QTest::newRow("outer ring at alpha 68") << 14 << true;
+}
+
+void ShapedFrameTest::ringShowsFromAQuarterOpaque()
+{
+    QFETCH(int, ticks);
+    QFETCH(bool, outerShown);
+    settings::Store store;
+    store.write(settings::maxRadius, 90);
+    store.write(settings::sizeMultiplierPercent, 100);
+    store.write(settings::colorMode, 0);
+    ShapedOverlay overlay(Ringcast::Rings);
+    overlay.tick(ticks);
+    const QImage frame = overlay.paint();
+    const int outer = 90 - 2 * ticks;
+    const QList<std::pair<int, bool>> rings{{outer, outerShown}, {outer - 15, true}, {outer - 30, true}};
+    for (const auto &[radius, shown] : rings) {
+        const int y = 99 - radius;
+        QVERIFY2(frame.pixel(99, y) == (shown ? 0xffffffffu : 0u), qPrintable(describe(frame, 99, y)));
+    }
+}
+
+void ShapedFrameTest::fadingParticlesShowUntilAQuarterOpaque()
+{
+    ShapedOverlay overlay(Ringcast::Burst);
+    overlay.tick(50); // lives left between 0 and 0.7 s: fading
+    const QImage frame = overlay.paint();
+    const auto &particles = overlay.widget.particleList();
+    int shown = 0, hidden = 0;
+    for (const Ringcast::Particle &p : particles) {
+        const QPoint at(int(p.position.x()), int(p.position.y()));
+        if (!QRect(0, 0, 200, 200).contains(at) || std::abs(p.life - 0.25) < 0.01)
+            continue;
+        const bool alone = std::none_of(particles.begin(), particles.end(), [&p](const auto &o) {
+            return &o != &p && QLineF(p.position, o.position).length() < 8;
+        });
+        if (!alone)
+            continue;
+        const QRgb pixel = frame.pixel(at);
+        if (p.life > 0.25) {
+            // The colour comes back from an alpha of at least 64: within 2 a channel.
+            const QRgb colour = p.color.rgb();
+            QVERIFY2(qAlpha(pixel) == 255 && std::abs(qRed(pixel) - qRed(colour)) <= 2
+                         && std::abs(qGreen(pixel) - qGreen(colour)) <= 2
+                         && std::abs(qBlue(pixel) - qBlue(colour)) <= 2,
+                     qPrintable(describe(frame, at.x(), at.y()) + " life " + QString::number(p.life)));
+            ++shown;
+        } else {
+            QVERIFY2(pixel == 0, qPrintable(describe(frame, at.x(), at.y()) + " life " + QString::number(p.life)));
+            ++hidden;
+        }
+    }
+    QVERIFY(shown > 0 && hidden > 0);
+}
+
+QTEST_MAIN(ShapedFrameTest)
+#include "tst_shapedframe.moc"

@@ -1,0 +1,317 @@
+#include "settings/SettingsDialog.h"
+#include "tests/support/DialogRows.h"
+#include "tests/support/StoredKeys.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAccessible>
+#include <QSettings>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+// The dialog alone: what it shows for a store, what OK writes, what the
+// closing paths leave behind.
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void showsDefaultsInRowOrder();
+    void editorsHaveTheirRanges();
+    void okWritesAllNineKeys();
+    void storedValueShownAndWritten_data();
+    void storedValueShownAndWritten();
+    void closingWithoutOkWritesNothing_data();
+    void closingWithoutOkWritesNothing();
+    void screenReaderHearsEachLabel();
+    void windowNamesItsMenuEntry();
+    void everyTextIsTranslatable();
+
+private:
+    testsupport::TempConfig config;
+};
+
+void SettingsDialogTest::init()
+{
+    config.remove();
+}
+
+void SettingsDialogTest::showsDefaultsInRowOrder()
+{
+    SettingsDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Ringcast Settings"));
+    QVERIFY(dialog.isModal());
+
+    const QList<DialogRow> rows = dialogRows(&dialog);
+    const QStringList captions{"Max Radius:",           "Animation Speed:",     "Ring Color:",
+                               "Size (%):",             "Enable Animation",     "Enable Shake Trigger",
+                               "Shake Distance (px):",  "Shake Window (ms):",   "Required Alternations:"};
+    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3};
+    QCOMPARE(rows.size(), captions.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).caption, captions.at(i));
+        QCOMPARE(shownValue(rows.at(i).editor), shown.at(i));
+    }
+    QCOMPARE(qobject_cast<QComboBox *>(rows.at(2).editor)->currentText(), QStringLiteral("Red"));
+
+    // The tenth row: OK, then Cancel, and nothing else.
+    QLayout *layout = dialog.layout();
+    QCOMPARE(layout->count(), 10);
+    QLayout *buttons = layout->itemAt(9)->layout();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->count(), 2);
+    auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
+    auto *cancel = qobject_cast<QPushButton *>(buttons->itemAt(1)->widget());
+    QVERIFY(ok && cancel);
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(ok->geometry().right() < cancel->geometry().left());
+    QCOMPARE(ok->geometry().top(), cancel->geometry().top());
+}
+
+void SettingsDialogTest::editorsHaveTheirRanges()
+{
+    SettingsDialog dialog;
+    const QMap<QString, QPair<int, int>> ranges{
+        {"Max Radius:", {10, 500}},          {"Animation Speed:", {1, 20}},
+        {"Size (%):", {50, 300}},            {"Shake Distance (px):", {10, 1000}},
+        {"Shake Window (ms):", {100, 5000}}, {"Required Alternations:", {1, 10}}};
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+        QSpinBox *spinBox = spinBoxFor(&dialog, it.key());
+        QVERIFY2(spinBox, qPrintable(it.key()));
+        QCOMPARE(qMakePair(spinBox->minimum(), spinBox->maximum()), it.value());
+        QCOMPARE(spinBox->singleStep(), 1);
+    }
+    auto *colors = qobject_cast<QComboBox *>(editorFor(&dialog, "Ring Color:"));
+    QVERIFY(colors);
+    QStringList items;
+    for (int i = 0; i < colors->count(); ++i)
+        items << colors->itemText(i);
+    QCOMPARE(items, (QStringList{"White", "Red", "Rainbow"}));
+}
+
+void SettingsDialogTest::okWritesAllNineKeys()
+{
+    SettingsDialog dialog;
+    QTimer::singleShot(0, buttonFor(&dialog, "OK"), &QPushButton::click);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(generalKeys(config.read()), defaultKeys());
+}
+
+void SettingsDialogTest::storedValueShownAndWritten_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("maxRadius above range") << QByteArray("maxRadius=1000") << "Max Radius:" << 500
+                                           << "maxRadius" << "500";
+    QTest::newRow("shakeWindowMs below range") << QByteArray("shakeWindowMs=50") << "Shake Window (ms):"
+                                               << 100 << "shakeWindowMs" << "100";
+    QTest::newRow("colorMode unknown") << QByteArray("colorMode=7") << "Ring Color:" << -1 << "colorMode"
+                                       << "-1";
+    QTest::newRow("not a number") << QByteArray("shakeDistance=abc") << "Shake Distance (px):" << 10
+                                  << "shakeDistance" << "10";
+    QTest::newRow("switch off") << QByteArray("enableAnimation=false") << "Enable Animation" << 0
+                                << "enableAnimation" << "false";
+    QTest::newRow("in range") << QByteArray("sizeMultiplierPercent=275") << "Size (%):" << 275
+                              << "sizeMultiplierPercent" << "275";
+}
+
+void SettingsDialogTest::storedValueShownAndWritten()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, caption);
+    QFETCH(int, shown);
+    QFETCH(QString, key);
+    QFETCH(QString, written);
+    config.write("[General]\n" + stored + "\n");
+
+    SettingsDialog dialog;
+    QCOMPARE(shownValue(editorFor(&dialog, caption)), shown);
+    dialog.show();
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    // The file lacked eight keys; OK leaves all nine, the others at their defaults.
+    QMap<QString, QString> expected = defaultKeys();
+    expected[key] = written;
+    QCOMPARE(generalKeys(config.read()), expected);
+}
+
+void SettingsDialogTest::closingWithoutOkWritesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("withFile");
+    for (const char *how : {"Cancel", "Escape", "close"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, no file").arg(how))) << how << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, partial file").arg(how))) << how << true;
+    }
+}
+
+void SettingsDialogTest::closingWithoutOkWritesNothing()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, withFile);
+    // Written by hand: any rewrite by the store would change these bytes.
+    const QByteArray original = "; kept as typed\n[General]\nmaxRadius = 1000\ncolorMode=7\n";
+    if (withFile)
+        config.write(original);
+
+    SettingsDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    spinBoxFor(&dialog, "Max Radius:")->setValue(300);
+    if (how == "Cancel")
+        buttonFor(&dialog, "Cancel")->click();
+    else if (how == "Escape")
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.close();
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(QFile::exists(config.settingsPath()), withFile);
+    QCOMPARE(config.read(), withFile ? original : QByteArray());
+}
+
+namespace {
+
+QString spokenName(QWidget *editor)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Marks every text it is asked for and remembers the question.
+class MarkingTranslator : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        // Qt's own widgets ask too, in their own contexts.
+        if (qstrcmp(context, "SettingsDialog") == 0)
+            asked.insert(QString::fromUtf8(context) + '|' + QString::fromUtf8(source));
+        return QLatin1Char('~') + QString::fromUtf8(source);
+    }
+    bool isEmpty() const override { return false; }
+    mutable QSet<QString> asked;
+};
+
+// The messages of the build's translation template, as "context|source".
+QSet<QString> templateMessages()
+{
+    QFile file(QStringLiteral(RINGCAST_TS_TEMPLATE));
+    QSet<QString> messages;
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            messages.insert(context + '|' + xml.readElementText());
+    }
+    return messages;
+}
+
+} // namespace
+
+void SettingsDialogTest::screenReaderHearsEachLabel()
+{
+    SettingsDialog dialog;
+    const QStringList spoken{"Max Radius",          "Animation Speed",   "Ring Color",
+                             "Size (%)",            "Enable Animation",  "Enable Shake Trigger",
+                             "Shake Distance (px)", "Shake Window (ms)", "Required Alternations"};
+    const QList<DialogRow> rows = dialogRows(&dialog);
+    QCOMPARE(rows.size(), spoken.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QWidget *editor = rows.at(i).editor;
+        QCOMPARE(editor->accessibleName(), spoken.at(i));
+        if (qobject_cast<QCheckBox *>(editor)) {
+            QCOMPARE(spokenName(editor), spoken.at(i));
+            continue;
+        }
+        // Labelled by the row's label: on Linux the combo box's name is its
+        // current item ("Red"), so screen readers take the label from here.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+        QVERIFY(accessible);
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), rows.at(i).caption);
+        if (!qobject_cast<QComboBox *>(editor))
+            QCOMPARE(spokenName(editor), spoken.at(i));
+    }
+    // The buddies show no mnemonic and take no shortcut.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains('&'), qPrintable(label->text()));
+}
+
+void SettingsDialogTest::windowNamesItsMenuEntry()
+{
+    QGuiApplication::setDesktopFileName(QString());
+    SettingsDialog dialog;
+    const QIcon icon = dialog.windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    QVERIFY(icon.availableSizes().contains(QSize(128, 128)));
+    // The inner ring's solid red above the centre; clear corners.
+    const QImage drawn = icon.pixmap(128, 128).toImage();
+    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
+    const QColor ring = drawn.pixelColor(64, 40);
+    QVERIFY2(ring.red() > 150 && ring.green() < 100 && ring.alpha() > 100, qPrintable(ring.name(QColor::HexArgb)));
+
+    // The name is that of the menu entry that opens this dialog.
+    const QString name = QGuiApplication::desktopFileName();
+    QCOMPARE(name, QStringLiteral("ringcast-settings"));
+    const QString entry = QStringLiteral(RINGCAST_DATA_DIR "/%1.desktop").arg(name);
+    QVERIFY2(QFile::exists(entry), qPrintable(entry));
+    QSettings desktop(entry, QSettings::IniFormat);
+    desktop.beginGroup("Desktop Entry");
+    QCOMPARE(desktop.value("Exec").toString(), QStringLiteral("ringcast --settings"));
+    QCOMPARE(desktop.value("Icon").toString(), QStringLiteral("ringcast"));
+}
+
+void SettingsDialogTest::everyTextIsTranslatable()
+{
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    SettingsDialog dialog;
+    QCoreApplication::removeTranslator(&translator);
+
+    const auto marked = [](const QString &text) { return text.startsWith('~'); };
+    QStringList shown{dialog.windowTitle()};
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        shown << label->text();
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        shown << button->text();
+    auto *colors = dialog.findChild<QComboBox *>();
+    QVERIFY(colors);
+    for (int i = 0; i < colors->count(); ++i)
+        shown << colors->itemText(i);
+    QCOMPARE(shown.size(), 1 + 7 + 4 + 3);
+    for (const QString &text : shown)
+        QVERIFY2(marked(text), qPrintable(text));
+    QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));
+
+    // Every text asked for is in the build's template, and no log line is.
+    const QSet<QString> messages = templateMessages();
+    QVERIFY2(!messages.isEmpty(), RINGCAST_TS_TEMPLATE);
+    QCOMPARE(translator.asked.size(), shown.size());
+    for (const QString &text : qAsConst(translator.asked))
+        QVERIFY2(messages.contains(text), qPrintable(text));
+    for (const QString &message : messages)
+        QVERIFY2(!message.contains("Could not save"), qPrintable(message));
+}
+
+QTEST_MAIN(SettingsDialogTest)
+#include "tst_settingsdialog.moc"
