@@ -1,6 +1,7 @@
 #include "Ringcast.h"
 
 #include "Compositor.h"
+#include "FrameUpload.h"
 #include "SettingsStore.h"
 
 #include <QDateTime>
@@ -26,7 +27,8 @@ Ringcast::Ringcast(QWidget *parent)
       animationTimer(new QTimer(this)),
       clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
       random(QRandomGenerator::global()),
-      compositorCheck(compositor::running)
+      compositorCheck(compositor::running),
+      shape(std::make_unique<compositor::WindowShape>())
 {
     // WindowTransparentForInput makes the X window itself click-through; the
     // widget attribute alone still swallows clicks at the pointer.
@@ -91,6 +93,8 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     move(mousePos.x() - width() / 2, mousePos.y() - height() / 2);
     choosePath();
     show();
+    // The map goes out before anything is drawn.
+    compositor::flush();
     chooseEffect();
     particles.clear();
     makeParticles();
@@ -98,6 +102,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     currentRadius = effectiveRadius();
     animationTimer->start(kTickMs);
     qDebug() << "Animation started at position:" << mousePos << "effect:" << currentEffect;
+    presentFrame();
 }
 
 // A compositing manager may come or go while we run: each animation follows
@@ -108,11 +113,11 @@ void Ringcast::choosePath()
     composited = compositorCheck();
     if (composited) {
         if (!wasComposited)
-            compositor::clearShape(winId());
+            shape->clear(winId());
         return;
     }
     // Nothing shows between the map and the first painted frame.
-    compositor::setShape(winId(), QImage());
+    shape->setEmpty(winId());
 }
 
 void Ringcast::chooseEffect()
@@ -162,7 +167,8 @@ void Ringcast::updateAnimation()
     advanceParticles();
     if (particles.empty() && currentRadius <= 0)
         finishAnimation();
-    update();
+    if (!isAnimating || !presentFrame())
+        update();
 }
 
 void Ringcast::advanceParticles()

@@ -1,12 +1,14 @@
 #include "Ringcast.h"
 
 #include "Compositor.h"
+#include "FrameUpload.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
 #include <QVector>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -155,6 +157,50 @@ void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<Ring
     painter.drawRect(QRectF(centre.x() - extent, centre.y() - extent, 2 * extent, 2 * extent)
                          .toAlignedRect());
 }
+
+// Every pixel of a shaped frame either opaque in its own colour or empty, and
+// the opaque ones as the set bits of `mask`, in one pass.
+void keepOpaque(QImage &frame, QImage &mask)
+{
+    if (mask.size() != frame.size())
+        mask = QImage(frame.size(), QImage::Format_MonoLSB);
+    for (int y = 0; y < frame.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        uchar *bits = mask.scanLine(y);
+        for (int x = 0; x < frame.width(); x += 8) {
+            uchar byte = 0;
+            for (int bit = 0; bit < 8 && x + bit < frame.width(); ++bit) {
+                QRgb &pixel = line[x + bit];
+                const bool opaque = qAlpha(pixel) >= kShapeAlpha;
+                pixel = opaque ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+                byte |= uchar(opaque) << bit;
+            }
+            bits[x / 8] = byte;
+        }
+    }
+}
+// While our own frames are on screen, Qt's backing store holds an old frame:
+// an exposure is answered with the present frame instead of that one.
+class ExposeFilter : public QObject {
+public:
+    ExposeFilter(QWidget *widget, std::function<bool()> present)
+        : QObject(widget), widget(widget), present(std::move(present))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed() || !present())
+            return false;
+        // What Qt's own handling would have recorded.
+        widget->setAttribute(Qt::WA_Mapped);
+        return true;
+    }
+
+private:
+    QWidget *widget;
+    std::function<bool()> present;
+};
 } // namespace
 
 void Ringcast::paintEvent(QPaintEvent *)
@@ -167,9 +213,67 @@ void Ringcast::paintEvent(QPaintEvent *)
         paintEffect(painter);
         return;
     }
-    const QImage frame = shapedFrame();
-    compositor::setShape(winId(), frame.createAlphaMask());
+    QImage frame(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    drawFrame(frame);
+    // Equal to the shape in force when our own frames are on screen.
+    shape->set(winId(), shapeMask);
     painter.drawImage(QPointF(0, 0), frame);
+}
+
+// Draws this frame and puts it in the window, bypassing Qt's repaint; false
+// where that cannot be done, so that Qt's repaint must.
+bool Ringcast::presentFrame()
+{
+    if (!isAnimating || !isVisible())
+        return false;
+    FrameUpload *out = frameUpload();
+    if (!out)
+        return false;
+    drawFrame(out->frame());
+    out->put();
+    // After the pixels, so that what the new shape uncovers is already drawn.
+    if (!composited)
+        shape->set(winId(), shapeMask);
+    compositor::flush();
+    return true;
+}
+
+FrameUpload *Ringcast::frameUpload()
+{
+    const std::pair<unsigned long, QSize> key(winId(), size() * devicePixelRatioF());
+    if (upload && upload->window() == key.first && upload->size() == key.second)
+        return upload.get();
+    upload.reset();
+    if (key == uploadFailedFor)
+        return nullptr;
+    upload = FrameUpload::create(key.first, key.second);
+    if (!upload) {
+        uploadFailedFor = key;
+        return nullptr;
+    }
+    if (!exposeFilter)
+        exposeFilter = new ExposeFilter(this, [this] { return presentFrame(); });
+    windowHandle()->installEventFilter(exposeFilter);
+    return upload.get();
+}
+
+// Paints this frame over the whole of `frame`, an image in device pixels. The
+// frame for a shaped window is drawn without antialiasing, which would leave a
+// dark rim of half-covered pixels, and with every pixel either opaque in its
+// own colour or empty; shapeMask gets its opaque pixels.
+void Ringcast::drawFrame(QImage &frame)
+{
+    frame.setDevicePixelRatio(devicePixelRatioF());
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    if (composited) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintEffect(painter);
+        return;
+    }
+    paintEffect(painter);
+    painter.end();
+    keepOpaque(frame, shapeMask);
 }
 
 void Ringcast::paintEffect(QPainter &painter) const
@@ -178,27 +282,6 @@ void Ringcast::paintEffect(QPainter &painter) const
         paintParticles(painter);
     else if (currentEffect == Rings)
         paintRings(painter);
-}
-
-// The frame for a shaped window, at the window's device resolution so that the
-// shape follows every device pixel: drawn without antialiasing, which would
-// leave a dark rim of half-covered pixels, and with every pixel either opaque
-// in its own colour or empty.
-QImage Ringcast::shapedFrame() const
-{
-    const qreal ratio = devicePixelRatioF();
-    QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    paintEffect(painter);
-    painter.end();
-    for (int y = 0; y < frame.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-        for (int x = 0; x < frame.width(); ++x)
-            line[x] = qAlpha(line[x]) >= kShapeAlpha ? qUnpremultiply(line[x]) | 0xff000000u : 0u;
-    }
-    return frame;
 }
 
 void Ringcast::paintParticles(QPainter &painter) const
