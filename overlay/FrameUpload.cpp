@@ -108,10 +108,19 @@ QImage &FrameUpload::frame()
 
 void FrameUpload::put()
 {
+    put(image.rect());
+}
+
+void FrameUpload::put(const QRect &area)
+{
+    const QRect part = area & image.rect();
+    if (part.isEmpty())
+        return;
     auto *c = static_cast<xcb_connection_t *>(connection);
-    const auto width = uint16_t(image.width());
-    const auto height = uint16_t(image.height());
-    xcb_shm_put_image(c, xcb_drawable_t(target), gc, width, height, 0, 0, width, height, 0, 0, kDepth,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+    xcb_shm_put_image(c, xcb_drawable_t(target), gc, uint16_t(image.width()), uint16_t(image.height()),
+                      uint16_t(part.x()), uint16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()),
+                      int16_t(part.x()), int16_t(part.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+    if (pendingRead)
+        xcb_discard_reply(c, pendingRead);
     pendingRead = xcb_get_input_focus(c).sequence;
 }

@@ -27,8 +27,10 @@ public:
     // left it. Paint into it in place: a copy would detach from the memory
     // the server reads.
     QImage &frame();
-    // Queues the frame for the window; the caller flushes.
+    // Queues the frame, or the part of it in `area` (device pixels), for the
+    // window; the caller flushes.
     void put();
+    void put(const QRect &area);
 
 private:
     FrameUpload() = default;

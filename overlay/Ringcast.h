@@ -69,6 +69,7 @@ private:
     void advanceParticles();
     void finishAnimation();
     bool presentFrame();
+    bool answerExposure(const QRegion &exposed);
     FrameUpload *frameUpload();
     void drawFrame(QImage &frame);
     void paintEffect(QPainter &painter) const;
@@ -103,5 +104,6 @@ private:
     // serves, `uploadFailedFor` then saying for which window and size.
     std::unique_ptr<FrameUpload> upload;
     std::pair<unsigned long, QSize> uploadFailedFor;
+    bool frameCurrent = false;       // the upload's buffer holds what the window shows
     QObject *exposeFilter = nullptr; // answers the window's exposures while we own its frames
 };

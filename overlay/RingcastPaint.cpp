@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 #include <QVector>
 #include <QWindow>
+#include <QExposeEvent>
 
 #include <algorithm>
 #include <array>
@@ -180,17 +181,19 @@ void keepOpaque(QImage &frame, QImage &mask)
     }
 }
 // While our own frames are on screen, Qt's backing store holds an old frame:
-// an exposure is answered with the present frame instead of that one.
+// an exposure is answered from the present frame instead of that one. A
+// shaped window is exposed wherever its shape grows, every frame.
 class ExposeFilter : public QObject {
 public:
-    ExposeFilter(QWidget *widget, std::function<bool()> present)
-        : QObject(widget), widget(widget), present(std::move(present))
+    ExposeFilter(QWidget *widget, std::function<bool(const QRegion &)> answer)
+        : QObject(widget), widget(widget), answer(std::move(answer))
     {
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed() || !present())
+        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed()
+            || !answer(static_cast<QExposeEvent *>(event)->region()))
             return false;
         // What Qt's own handling would have recorded.
         widget->setAttribute(Qt::WA_Mapped);
@@ -199,7 +202,7 @@ public:
 
 private:
     QWidget *widget;
-    std::function<bool()> present;
+    std::function<bool(const QRegion &)> answer;
 };
 } // namespace
 
@@ -230,10 +233,24 @@ bool Ringcast::presentFrame()
     if (!out)
         return false;
     drawFrame(out->frame());
-    out->put();
-    // After the pixels, so that what the new shape uncovers is already drawn.
+    // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
         shape->set(winId(), shapeMask);
+    out->put();
+    compositor::flush();
+    frameCurrent = true;
+    return true;
+}
+
+// Puts the exposed part of the frame on screen again, painting it first
+// only when the buffer does not hold it yet.
+bool Ringcast::answerExposure(const QRegion &exposed)
+{
+    if (!frameCurrent || !upload || !isAnimating)
+        return presentFrame();
+    const qreal ratio = devicePixelRatioF();
+    const QRectF area(exposed.boundingRect());
+    upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
     compositor::flush();
     return true;
 }
@@ -244,6 +261,7 @@ FrameUpload *Ringcast::frameUpload()
     if (upload && upload->window() == key.first && upload->size() == key.second)
         return upload.get();
     upload.reset();
+    frameCurrent = false;
     if (key == uploadFailedFor)
         return nullptr;
     upload = FrameUpload::create(key.first, key.second);
@@ -252,7 +270,7 @@ FrameUpload *Ringcast::frameUpload()
         return nullptr;
     }
     if (!exposeFilter)
-        exposeFilter = new ExposeFilter(this, [this] { return presentFrame(); });
+        exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
     windowHandle()->installEventFilter(exposeFilter);
     return upload.get();
 }
