@@ -92,6 +92,8 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     }
     move(mousePos.x() - width() / 2, mousePos.y() - height() / 2);
     choosePath();
+    // Before the map, so that its exposure already goes unselected.
+    frameUpload();
     show();
     // The map goes out before anything is drawn.
     compositor::flush();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kRingCount = 3;
@@ -165,13 +166,26 @@ void keepOpaque(QImage &frame, QImage &mask)
 {
     if (mask.size() != frame.size())
         mask = QImage(frame.size(), QImage::Format_MonoLSB);
-    for (int y = 0; y < frame.height(); ++y) {
+    const int width = frame.width(), height = frame.height();
+    for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
         uchar *bits = mask.scanLine(y);
-        for (int x = 0; x < frame.width(); x += 8) {
+        for (int x = 0; x < width; x += 8) {
+            const int end = std::min(8, width - x);
+            // Most of a frame is empty: eight clear pixels are passed at once.
+            if (end == 8) {
+                quint64 words[4];
+                std::memcpy(words, line + x, sizeof words);
+                if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                    bits[x / 8] = 0;
+                    continue;
+                }
+            }
             uchar byte = 0;
-            for (int bit = 0; bit < 8 && x + bit < frame.width(); ++bit) {
+            for (int bit = 0; bit < end; ++bit) {
                 QRgb &pixel = line[x + bit];
+                if (!pixel)
+                    continue;
                 const bool opaque = qAlpha(pixel) >= kShapeAlpha;
                 pixel = opaque ? qUnpremultiply(pixel) | 0xff000000u : 0u;
                 byte |= uchar(opaque) << bit;
@@ -180,6 +194,7 @@ void keepOpaque(QImage &frame, QImage &mask)
         }
     }
 }
+
 // While our own frames are on screen, Qt's backing store holds an old frame:
 // an exposure is answered from the present frame instead of that one. A
 // shaped window is exposed wherever its shape grows, every frame.
