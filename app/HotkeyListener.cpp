@@ -1,17 +1,20 @@
 #include "HotkeyListener.h"
 
+#include "HotkeyKeymap.h"
+#include "HotkeyMatch.h"
 #include "Ringcast.h"
+#include "ScreenScale.h"
 
 #include <QMetaObject>
+#include <QScreen>
+#include <QWindow>
 #include <QtDebug>
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -26,17 +29,8 @@
 namespace {
 
 constexpr char kOpenFailed[] = "XOpenDisplay failed: cannot register global hotkey";
-constexpr uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1; // 0x0C
-
-struct Grab {
-    uint16_t modifiers;
-    const char *name;
-};
-// Exactly these two: Caps Lock, Shift or any other modifier must not match.
-constexpr Grab kGrabs[] = {
-    {kCtrlAlt, "Ctrl+Alt+M"},
-    {kCtrlAlt | XCB_MOD_MASK_2, "Ctrl+Alt+M with Num Lock"},
-};
+constexpr char kNoKey[] =
+    "Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M";
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -44,38 +38,60 @@ struct FreeDeleter {
 template <typename T>
 using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
-// Checked one by one: an unchecked refusal would leave the hotkey dead
-// without a word.
-void grabHotkey(xcb_connection_t *connection, xcb_window_t root, xcb_keycode_t keycode)
+void ungrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, const hotkey::KeyCodes &keys)
 {
-    for (const Grab &grab : kGrabs) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-            connection, 1, root, grab.modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    for (const uint32_t root : roots)
+        for (const uint8_t key : keys)
+            for (const hotkey::Combination &combination : hotkey::kCombinations)
+                xcb_ungrab_key(connection, key, root, combination.modifiers);
+}
+
+// Checked: an unchecked refusal would leave the hotkey dead without a word.
+// True when the server granted `key` under `modifiers` on every root.
+bool grab(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint8_t key, uint16_t modifiers)
+{
+    QVector<xcb_void_cookie_t> cookies;
+    for (const uint32_t root : roots)
+        cookies.append(xcb_grab_key_checked(connection, 1, root, modifiers, key, XCB_GRAB_MODE_ASYNC,
+                                            XCB_GRAB_MODE_ASYNC));
+    bool granted = true;
+    for (const xcb_void_cookie_t cookie : cookies)
         if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
-            qWarning("Global hotkey %s is in use by another program: cannot register it", grab.name);
+            granted = false;
+    return granted;
+}
+
+// Moves the grabs to the keys that carry M now.
+void regrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, hotkey::GrabPlan &plan,
+            const hotkey::MKeys &keys)
+{
+    const hotkey::GrabChange change = plan.update(hotkey::keysToGrab(keys));
+    ungrab(connection, roots, change.ungrab);
+    if (change.warnNoKey)
+        qWarning() << kNoKey;
+    for (int i = 0; i < hotkey::kCombinationCount; ++i) {
+        bool granted = true;
+        for (const uint8_t key : change.grab)
+            granted = grab(connection, roots, key, hotkey::kCombinations[i].modifiers) && granted;
+        if (!granted && plan.firstRefusal(i))
+            qWarning("Global hotkey %s is in use by another program: cannot register it",
+                     hotkey::kCombinations[i].name);
     }
 }
 
-bool isHotkeyPress(const xcb_generic_event_t &event, xcb_keycode_t keycode)
-{
-    if ((event.response_type & 0x7f) != XCB_KEY_PRESS)
-        return false;
-    const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
-    return press.detail == keycode && (press.state & kCtrlAlt) == kCtrlAlt;
-}
-
-std::optional<QPoint> pointerPosition(xcb_connection_t *connection, xcb_window_t root)
+// The pointer now, on whichever screen it is, as X screen number and pixels.
+std::optional<hotkey::Press> pointerPress(xcb_connection_t *connection, const QVector<uint32_t> &roots,
+                                          uint32_t eventRoot)
 {
     const XcbPtr<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, eventRoot), nullptr));
     if (!reply)
         return std::nullopt;
-    return QPoint(reply->root_x, reply->root_y);
+    const int screen = roots.indexOf(reply->root);
+    if (screen < 0)
+        return std::nullopt;
+    return hotkey::Press{QPoint(reply->root_x, reply->root_y), screen};
 }
-
-using Clock = std::chrono::steady_clock;
-// One animation tick.
-constexpr Clock::duration kRequestInterval = std::chrono::milliseconds(16);
 
 enum class Wake { Events, Stop, Ended, Timeout };
 
@@ -97,9 +113,23 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
     return Wake::Events;
 }
 
+// GUI thread: the overlay goes to the X screen of the press, and the press
+// is converted with the monitors of that moment, as the shake poll's are.
+void startAt(Ringcast *overlay, const hotkey::Press &press, int group)
+{
+    QScreen *screen = screenAt(press.native, group);
+    QWindow *window = overlay->windowHandle();
+    if (screen && window && window->screen() && !window->screen()->virtualSiblings().contains(screen)) {
+        // Qt makes the window anew there, unmapped if it was shown.
+        overlay->hide();
+        window->setScreen(screen);
+    }
+    overlay->startAnimation(nativeToLogical(press.native, currentScreens(group)));
+}
+
 } // namespace
 
-HotkeyListener::HotkeyListener(Ringcast *overlay) : overlay(overlay), screens(currentScreens()) {}
+HotkeyListener::HotkeyListener(Ringcast *overlay) : overlay(overlay) {}
 
 HotkeyListener::~HotkeyListener()
 {
@@ -148,53 +178,60 @@ void HotkeyListener::run()
     // xcb just reports an error, where Xlib would call the process-wide I/O
     // error handler, which exits from this thread under the GUI's feet.
     XSetEventQueueOwner(display, XCBOwnsEventQueue);
-    xcb_connection_t *connection = XGetXCBConnection(display);
-    const xcb_window_t root = DefaultRootWindow(display);
-    const KeyCode keycode = XKeysymToKeycode(display, XK_M);
-    if (keycode != 0)
-        grabHotkey(connection, root, keycode);
+    Connection connection{XGetXCBConnection(display), {}, DefaultScreen(display)};
+    for (int screen = 0; screen < ScreenCount(display); ++screen)
+        connection.roots.append(uint32_t(RootWindow(display, screen)));
+    bool stopped = false;
+    {
+        HotkeyKeymap keymap(connection.xcb);
+        hotkey::GrabPlan plan;
+        regrab(connection.xcb, connection.roots, plan, keymap.read());
+        stopped = listen(connection, keymap, plan);
+    }
     // Closing a broken connection would reach that handler too; the process
     // is going down with the server anyway.
-    if (listen(connection, root, keycode))
+    if (stopped)
         XCloseDisplay(display);
     else
         brokenDisplay = display;
 }
 
-bool HotkeyListener::listen(xcb_connection_t *connection, uint32_t root, uint8_t keycode)
+bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan)
 {
-    const int xFd = xcb_get_file_descriptor(connection);
-    // Presses come as fast as the server sends them, faster than the GUI
-    // thread can start animations under load: each would queue one more
-    // request, and the queue and the memory behind it would grow for as long
-    // as the keys are held. So at most one request goes out per animation
-    // tick; a press within the tick only moves the position the next request
-    // starts at, as a restart before the first frame would have.
-    std::optional<QPoint> next;
-    Clock::time_point lastRequest{};
+    xcb_connection_t *xcb = connection.xcb;
+    const int xFd = xcb_get_file_descriptor(xcb);
+    hotkey::RequestGate gate;
     for (;;) {
         // Drain what is already buffered: poll() only sees the socket.
-        while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
-            if (!isHotkeyPress(*event, keycode))
+        while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(xcb)}) {
+            hotkey::MKeys keys;
+            if (keymap.follow(*event, keys)) {
+                regrab(xcb, connection.roots, plan, keys);
                 continue;
-            if (const std::optional<QPoint> native = pointerPosition(connection, root))
-                next = nativeToLogical(*native, screens);
+            }
+            const uint8_t type = event->response_type & 0x7f;
+            if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+                continue;
+            const auto &key = reinterpret_cast<const xcb_key_press_event_t &>(*event);
+            if (!hotkey::counts({type == XCB_KEY_PRESS, key.detail, key.state}, plan.grabbed()))
+                continue;
+            if (const std::optional<hotkey::Press> press = pointerPress(xcb, connection.roots, key.root))
+                gate.press(*press);
         }
-        const Clock::duration sinceRequest = Clock::now() - lastRequest;
-        if (next && sinceRequest >= kRequestInterval) {
-            QMetaObject::invokeMethod(overlay, "startAnimation", Qt::QueuedConnection,
-                                      Q_ARG(QPoint, *next));
-            next.reset();
-            lastRequest = Clock::now();
-        }
-        if (xcb_connection_has_error(connection))
+        if (const std::optional<hotkey::Press> press = gate.take())
+            post(connection, *press);
+        if (xcb_connection_has_error(xcb))
             return false;
-        const int timeoutMs = next ? int(std::chrono::ceil<std::chrono::milliseconds>(
-                                             kRequestInterval - sinceRequest)
-                                             .count())
-                                   : -1;
-        const Wake wake = waitForWake(xFd, wakeFd, timeoutMs);
+        const Wake wake = waitForWake(xFd, wakeFd, gate.waitMs());
         if (wake != Wake::Events && wake != Wake::Timeout)
             return wake == Wake::Stop;
     }
+}
+
+void HotkeyListener::post(const Connection &connection, const hotkey::Press &press) const
+{
+    const int group = qtScreenGroup(press.screen, connection.defaultScreen);
+    Ringcast *target = overlay;
+    QMetaObject::invokeMethod(
+        overlay, [target, press, group] { startAt(target, press, group); }, Qt::QueuedConnection);
 }

@@ -1,24 +1,26 @@
 #pragma once
 
-#include "ScreenScale.h"
-
-#include <QPoint>
 #include <QVector>
 
 #include <cstdint>
 #include <thread>
 
+class HotkeyKeymap;
 class Ringcast;
 struct _XDisplay;
 struct xcb_connection_t;
+namespace hotkey {
+class GrabPlan;
+struct Press;
+}
 
-// Ctrl+Alt+M on the whole X desktop, with or without Num Lock: a thread with
-// its own X connection waits for the grabbed press and queues
-// startAnimation(pointer position) on the overlay.
+// Ctrl+Alt+M on the whole X desktop, every X screen, with or without Num
+// Lock, on whichever keys carry M in the keymap of the moment: a thread with
+// its own X connection waits for the grabbed press and queues a start at the
+// pointer on the overlay, converted on the GUI thread with the monitors as
+// they are then.
 class HotkeyListener {
 public:
-    // Reads the screens' geometry and scale here, on the GUI thread, so the
-    // listener thread never touches a Qt GUI object.
     explicit HotkeyListener(Ringcast *overlay);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
@@ -29,12 +31,18 @@ public:
     void stop();
 
 private:
+    struct Connection {
+        xcb_connection_t *xcb;
+        QVector<uint32_t> roots; // by X screen number
+        int defaultScreen;
+    };
+
     void run();
     // True when stopped on request, false when the connection ended.
-    bool listen(xcb_connection_t *connection, uint32_t root, uint8_t keycode);
+    bool listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan);
+    void post(const Connection &connection, const hotkey::Press &press) const;
 
     Ringcast *overlay;
-    QVector<ScreenScale> screens;
     int wakeFd = -1;
     std::thread thread;
     // A connection whose server went away: kept, not closed (see run()),

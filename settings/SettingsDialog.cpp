@@ -1,9 +1,11 @@
 #include "SettingsDialog.h"
 
 #include "SettingsStore.h"
+#include "WindowIdentity.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,10 +23,20 @@ QSpinBox *spinBoxFor(const settings::IntKey &key)
     return spinBox;
 }
 
+// A screen reader announces the editor by its label, less the colon. Qt on
+// Linux names a combo box by its current item whatever its accessible name,
+// and gives its label only as a relation from the label's buddy; a buddy
+// without a mnemonic changes nothing on screen.
 void addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
 {
+    QString name = label.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    editor->setAccessibleName(name.trimmed());
+    auto *caption = new QLabel(label);
+    caption->setBuddy(editor);
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(label));
+    row->addWidget(caption);
     row->addWidget(editor);
     layout->addLayout(row);
 }
@@ -41,40 +53,47 @@ SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::initUI()
 {
-    setWindowTitle(QStringLiteral("Ringcast Settings"));
+    setWindowTitle(tr("Ringcast Settings"));
     setModal(true);
+    // Task bars find this window's menu entry through the desktop file name
+    // (the Wayland app id) or the window class (StartupWMClass on X11); the
+    // dialog is the only window of the program they ever list.
+    QGuiApplication::setDesktopFileName(windowidentity::desktopFileName());
+    setWindowIcon(windowidentity::icon());
     auto *layout = new QVBoxLayout(this);
 
     maxRadiusSpinBox = spinBoxFor(settings::maxRadius);
-    addRow(layout, QStringLiteral("Max Radius:"), maxRadiusSpinBox);
+    addRow(layout, tr("Max Radius:"), maxRadiusSpinBox);
     animationSpeedSpinBox = spinBoxFor(settings::animationSpeed);
-    addRow(layout, QStringLiteral("Animation Speed:"), animationSpeedSpinBox);
+    addRow(layout, tr("Animation Speed:"), animationSpeedSpinBox);
     colorModeComboBox = new QComboBox;
-    colorModeComboBox->addItems({QStringLiteral("White"), QStringLiteral("Red"), QStringLiteral("Rainbow")});
-    addRow(layout, QStringLiteral("Ring Color:"), colorModeComboBox);
+    colorModeComboBox->addItems({tr("White"), tr("Red"), tr("Rainbow")});
+    addRow(layout, tr("Ring Color:"), colorModeComboBox);
     sizeMultiplierSpinBox = spinBoxFor(settings::sizeMultiplierPercent);
     sizeMultiplierSpinBox->setValue(settings::sizeMultiplierPercent.defaultValue);
-    addRow(layout, QStringLiteral("Size (%):"), sizeMultiplierSpinBox);
+    addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
 
-    enableAnimationCheckBox = new QCheckBox(QStringLiteral("Enable Animation"));
+    enableAnimationCheckBox = new QCheckBox(tr("Enable Animation"));
+    enableAnimationCheckBox->setAccessibleName(enableAnimationCheckBox->text());
     layout->addWidget(enableAnimationCheckBox);
-    enableShakeCheckBox = new QCheckBox(QStringLiteral("Enable Shake Trigger"));
+    enableShakeCheckBox = new QCheckBox(tr("Enable Shake Trigger"));
+    enableShakeCheckBox->setAccessibleName(enableShakeCheckBox->text());
     enableShakeCheckBox->setChecked(true);
     layout->addWidget(enableShakeCheckBox);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
     shakeDistanceSpinBox->setValue(settings::shakeDistance.defaultValue);
-    addRow(layout, QStringLiteral("Shake Distance (px):"), shakeDistanceSpinBox);
+    addRow(layout, tr("Shake Distance (px):"), shakeDistanceSpinBox);
     shakeWindowSpinBox = spinBoxFor(settings::shakeWindowMs);
     shakeWindowSpinBox->setValue(settings::shakeWindowMs.defaultValue);
-    addRow(layout, QStringLiteral("Shake Window (ms):"), shakeWindowSpinBox);
+    addRow(layout, tr("Shake Window (ms):"), shakeWindowSpinBox);
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
     shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
-    addRow(layout, QStringLiteral("Required Alternations:"), shakeAlternationsSpinBox);
+    addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
 
     auto *buttons = new QHBoxLayout;
-    auto *okButton = new QPushButton(QStringLiteral("OK"));
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    auto *okButton = new QPushButton(tr("OK"));
+    auto *cancelButton = new QPushButton(tr("Cancel"));
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);

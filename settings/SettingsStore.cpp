@@ -1,66 +1,216 @@
 #include "SettingsStore.h"
 
-#include <QFile>
+#include "IniText.h"
+#include "SettingsFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace settings {
 
 namespace {
 
-// Qt decodes a @Variant(...) value from its binary form, and a damaged one
-// can carry a count of billions: the allocation for it throws from inside
-// QSettings, which does not survive that, and opening a store that has read
-// the file before decodes it again. Quotes may split the marker.
-bool holdsVariantForm(const QString &path)
+const char *const kKeys[] = {maxRadius.name,     animationSpeed.name, colorMode.name,
+                             sizeMultiplierPercent.name, enableAnimation.name, enableShake.name,
+                             shakeDistance.name, shakeWindowMs.name,  shakeAlternations.name};
+
+QString fileIn(const QString &folder, const char *name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.readAll().replace('"', QByteArray()).contains("@Variant(");
+    return folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".conf");
 }
+
+// The files Qt's store reads, in the order it looks a key up: ours, then the
+// organization's, in the user's folder and then in each system folder.
+QStringList lookupFiles(const QString &userFile)
+{
+    QStringList system = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    if (!system.isEmpty())
+        system.removeFirst(); // the user's folder
+    const QString org = QLatin1String(kOrganization);
+    QStringList files{userFile,
+                      fileIn(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                             kOrganization)};
+    for (const QString &folder : system)
+        files << fileIn(folder + QLatin1Char('/') + org, kApplication);
+    for (const QString &folder : system)
+        files << fileIn(folder, kOrganization);
+    return files;
+}
+
+// One warning for each damaged file until it reads normally again.
+void report(const QString &file, file::Problem problem)
+{
+    static QMutex mutex;
+    static QHash<QString, file::Problem> reported;
+    QMutexLocker lock(&mutex);
+    if (problem == file::Problem::None || problem == file::Problem::Absent) {
+        reported.remove(file);
+        return;
+    }
+    if (reported.value(file, file::Problem::None) == problem)
+        return;
+    reported.insert(file, problem);
+    if (problem == file::Problem::NotRegular)
+        qWarning() << "Ignoring settings file that is not a regular file:" << file;
+    else if (problem == file::Problem::TooLarge)
+        qWarning() << "Ignoring settings file larger than 1 MiB:" << file;
+    else
+        qWarning() << "Could not read settings from" << file;
+}
+
+// A lock path holding anything but a small regular file is not one Qt made:
+// it counts as held, and is never opened.
+bool lockPathUsable(const QString &lockFile)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_size <= 4096;
+}
+
+bool holdsSettings(const QByteArray &text, const QVector<ini::Setting> &settings)
+{
+    const ini::Layout layout = ini::parse(text);
+    for (const ini::Setting &setting : settings) {
+        const auto value = ini::value(text, layout, setting.first);
+        if (!value || value->encoded || value->variant.toString().toLatin1() != setting.second)
+            return false;
+    }
+    return true;
+}
+
+// Under the lock Qt's store also takes: reread the file, set our lines,
+// write the whole of it anew.
+bool save(const QString &path, const QVector<ini::Setting> &settings)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString lockFile = path + QLatin1String(".lock");
+    if (!lockPathUsable(lockFile))
+        return false;
+    QLockFile lock(lockFile);
+    if (!lock.tryLock(Store::kLockWaitMs))
+        return false;
+    const QString target = file::saveTarget(path);
+    if (target.isEmpty())
+        return false;
+    const file::Contents old = file::read(target);
+    if (old.problem != file::Problem::None && old.problem != file::Problem::Absent)
+        return false;
+    const QByteArray text = ini::withSettings(old.bytes, settings);
+    if (!holdsSettings(text, settings))
+        return false;
+    if (old.problem == file::Problem::None && text == old.bytes)
+        return true;
+    return file::replace(target, text);
+}
+
+// Writes not yet saved, by user file; shared by the process's stores.
+struct Unsaved {
+    QString key;
+    QVariant value;
+    QByteArray text;
+};
+QMutex unsavedMutex;
+QHash<QString, QVector<Unsaved>> unsaved;
 
 } // namespace
 
-// The folder as Qt's store finds it; Qt also reads the organization's file
-// beside ours for keys that ours lacks.
 Store::Store()
+    : path(fileIn(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                      + QLatin1Char('/') + QLatin1String(kOrganization),
+                  kApplication))
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                           + QLatin1Char('/') + QLatin1String(kOrganization);
-    path = folder + QLatin1Char('/') + QLatin1String(kApplication) + QLatin1String(".conf");
-    if (!holdsVariantForm(path) && !holdsVariantForm(folder + QLatin1String(".conf")))
-        store.emplace(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    for (const QString &file : lookupFiles(path))
+        load(file);
+    QMutexLocker lock(&unsavedMutex);
+    for (const Unsaved &entry : unsaved.value(path))
+        values.insert(entry.key, {entry.value, true});
+}
+
+Store::~Store()
+{
+    if (wrote && !commit())
+        qWarning() << "Could not save settings to" << path;
+}
+
+void Store::load(const QString &file)
+{
+    const file::Contents contents = file::read(file);
+    report(file, contents.problem);
+    if (contents.problem != file::Problem::None)
+        return;
+    const ini::Layout layout = ini::parse(contents.bytes);
+    for (const char *key : kKeys) {
+        const QString name = QLatin1String(key);
+        if (values.contains(name))
+            continue;
+        if (const auto value = ini::value(contents.bytes, layout, name))
+            values.insert(name, {value->variant, !value->encoded});
+    }
+}
+
+const Store::Stored *Store::find(const char *key) const
+{
+    const auto it = values.constFind(QLatin1String(key));
+    return it == values.constEnd() || !it->usable ? nullptr : &*it;
 }
 
 int Store::read(const IntKey &key, int fallback) const
 {
-    return store ? store->value(QLatin1String(key.name), fallback).toInt() : fallback;
+    const Stored *stored = find(key.name);
+    return stored ? stored->value.toInt() : fallback;
 }
 
 bool Store::read(const BoolKey &key) const
 {
-    return store ? store->value(QLatin1String(key.name), key.defaultValue).toBool()
-                 : key.defaultValue;
+    const Stored *stored = find(key.name);
+    return stored ? stored->value.toBool() : key.defaultValue;
+}
+
+void Store::set(const char *key, const QVariant &value, const QByteArray &text)
+{
+    const QString name = QLatin1String(key);
+    values.insert(name, {value, true});
+    wrote = true;
+    QMutexLocker lock(&unsavedMutex);
+    QVector<Unsaved> &entries = unsaved[path];
+    for (Unsaved &entry : entries) {
+        if (entry.key == name) {
+            entry = {name, value, text};
+            return;
+        }
+    }
+    entries.append({name, value, text});
 }
 
 void Store::write(const IntKey &key, int value)
 {
-    if (store)
-        store->setValue(QLatin1String(key.name), value);
+    set(key.name, value, QByteArray::number(value));
 }
 
 void Store::write(const BoolKey &key, bool value)
 {
-    if (store)
-        store->setValue(QLatin1String(key.name), value);
+    set(key.name, value, value ? "true" : "false");
 }
 
 bool Store::commit()
 {
-    if (!store)
-        return false;
-    store->sync();
-    return store->status() == QSettings::NoError;
+    wrote = false;
+    QVector<ini::Setting> settings;
+    {
+        QMutexLocker lock(&unsavedMutex);
+        for (const Unsaved &entry : unsaved.take(path))
+            settings.append({entry.key, entry.text});
+    }
+    return settings.isEmpty() || save(path, settings);
 }
 
 } // namespace settings

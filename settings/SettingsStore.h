@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QSettings>
+#include <QHash>
 #include <QString>
-
-#include <optional>
+#include <QVariant>
 
 // The nine persistent settings: names, defaults and the ranges the dialog
 // allows, in the order the dialog shows them. Every reader uses this table.
@@ -34,14 +33,28 @@ inline constexpr IntKey shakeDistance{"shakeDistance", 80, 10, 1000};
 inline constexpr IntKey shakeWindowMs{"shakeWindowMs", 700, 100, 5000};
 inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
 
-// One open store for the length of one operation; the file is written when
-// it goes out of scope. Values convert without validation: a stored text
-// that is not a number reads as 0. A file holding a @Variant(...) value,
-// which the program never writes, is not opened: it reads as absent, and a
-// save fails.
+// One look at the store for the length of one operation, in the file format
+// and places of Qt's per-user store for organization "Ringcast" and
+// application "Settings": the user's Ringcast/Settings.conf, then the
+// organization's Ringcast.conf beside it, then the same two files under each
+// system configuration folder; the first file that has a key gives it.
+//
+// Values convert as Qt converts them, without validation: a stored text that
+// is not a number reads as 0. An encoded value (@Variant and the like), which
+// the program never writes, reads as the reader's default. Files that are
+// not regular files or larger than 1 MiB read as absent, with a warning.
+//
+// Writes go to the user's file only, rewriting just the lines of the keys
+// written and keeping every other byte. Until saved they are seen by every
+// store of the process, as with Qt's store; commit() saves them all, and a
+// store that wrote saves them when it goes out of scope. A failed save drops
+// them: the file stays the truth.
 class Store {
 public:
     Store();
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
 
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;
@@ -50,13 +63,28 @@ public:
     void write(const IntKey &key, int value);
     void write(const BoolKey &key, bool value);
 
-    // Flushes now and tells whether the file could be written.
+    // Saves pending writes now and tells whether the file holds them. A save
+    // that cannot take the file's lock within a short wait fails.
     bool commit();
-    QString fileName() const { return store ? store->fileName() : path; }
+    QString fileName() const { return path; }
+
+    // How long a save waits for another process's lock, in milliseconds.
+    static constexpr int kLockWaitMs = 100;
 
 private:
+    // A key's stored value; `usable` is false for an encoded one.
+    struct Stored {
+        QVariant value;
+        bool usable = true;
+    };
+    const Stored *find(const char *key) const;
+    void load(const QString &file);
+    void set(const char *key, const QVariant &value, const QByteArray &text);
+
     QString path;
-    std::optional<QSettings> store;
+    QHash<QString, Stored> values;
+    bool wrote = false; // since the last commit
+
 };
 
 } // namespace settings

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Regenerates the README's pictures in docs/images: the effects and ring
-# styles as animated PNGs drawn by the overlay's own painting code, and the
-# settings dialog as shown on a private Xvfb.
+# styles as animated PNGs drawn by the overlay's own painting code and
+# assembled by apngasm, and the settings dialog as shown on a private Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-"$root/build"}

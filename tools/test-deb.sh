@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the Debian package, installs it with apt-get, runs the installed
+# Builds the Debian package and checks it (lintian, AppStream, hardening:
+# tests/packaging/check-deb.sh), installs it with apt-get, runs the installed
 # program, then removes and purges it and checks that no file is left.
 # Installs system-wide, so it runs only as root (as CI does).
 set -eu
@@ -22,10 +23,7 @@ fi
 
 fail() { echo "test-deb.sh: $*" >&2; exit 1; }
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
-cmake --build "$build" -j"$(nproc)"
-rm -f "$build"/ringcast_*.deb
-(cd "$build" && cpack -G DEB)
+"$root/tests/packaging/check-deb.sh" "$build"
 set -- "$build"/ringcast_*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one package in $build"
 deb=$1
@@ -43,7 +41,8 @@ conffiles=$(dpkg-query -W -f='${Conffiles}' ringcast | awk '{print $1}')
 echo "Installed files:"; echo "$files"
 echo "$conffiles" | grep -qx /etc/xdg/autostart/ringcast.desktop || fail "the autostart entry is no conffile"
 for f in /usr/bin/ringcast /etc/xdg/autostart/ringcast.desktop \
-    /usr/share/applications/ringcast-settings.desktop /usr/share/man/man1/ringcast.1.gz; do
+    /usr/share/applications/ringcast-settings.desktop /usr/share/man/man1/ringcast.1.gz \
+    /usr/share/doc/ringcast/copyright /usr/share/doc/ringcast/changelog.Debian.gz; do
     echo "$files" | grep -qx "$f" || fail "not installed: $f"
 done
 

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "XSupport.h"
 
+#include <QRegularExpression>
+#include <QSettings>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -21,6 +23,7 @@ private slots:
     void unwritableStoreIsReported_data();
     void unwritableStoreIsReported();
     void hotkeyPlaysNothingWhenDisabled();
+    void taskBarFindsTheMenuEntry();
 
 private:
     // Waits for the standalone dialog, puts the pointer on it (no window
@@ -136,6 +139,38 @@ void SettingsEndToEndTest::hotkeyPlaysNothingWhenDisabled()
     QVERIFY(refused);
     QVERIFY(!x.findOverlay());
     QCOMPARE(process.countLines("Animation started"), 0);
+}
+
+namespace {
+
+// One property of a window as xprop prints it; `bytes` bounds what is read.
+QString windowProperty(unsigned long window, const char *name, int bytes = 256)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window), "-len", QString::number(bytes), "-notype", name});
+    if (!xprop.waitForFinished(5000))
+        return QString();
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+void SettingsEndToEndTest::taskBarFindsTheMenuEntry()
+{
+    RingcastProcess process({"--settings"});
+    const auto window = x.waitForWindow(kTitle);
+    QVERIFY(window);
+    // Task bars match the window class to the entry's StartupWMClass, then
+    // show the entry's icon; the window's own icon serves the others.
+    QSettings entry(RINGCAST_DATA_DIR "/ringcast-settings.desktop", QSettings::IniFormat);
+    const QString wmClass = entry.value("Desktop Entry/StartupWMClass").toString();
+    QVERIFY(!wmClass.isEmpty());
+    QCOMPARE(windowProperty(window->id, "WM_CLASS"), QStringLiteral("WM_CLASS = \"%1\", \"%1\"").arg(wmClass));
+    // The first two numbers are the first icon's width and height.
+    const QString icon = windowProperty(window->id, "_NET_WM_ICON", 8);
+    QVERIFY2(icon.contains(QRegularExpression("Icon \\((16|24|32|48|64|128) x \\1\\)")), qPrintable(icon));
+    QVERIFY(typeIntoDialog("Escape"));
+    QCOMPARE(process.waitForExit(), 0);
 }
 
 QTEST_GUILESS_MAIN(SettingsEndToEndTest)

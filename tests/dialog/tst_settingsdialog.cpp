@@ -3,6 +3,10 @@
 #include "StoredKeys.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
+#include <QSettings>
+#include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 // The dialog alone: what it shows for a store, what OK writes, what the
@@ -19,6 +23,9 @@ private slots:
     void storedValueShownAndWritten();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
+    void screenReaderHearsEachLabel();
+    void windowNamesItsMenuEntry();
+    void everyTextIsTranslatable();
 
 private:
     testsupport::TempConfig config;
@@ -170,6 +177,140 @@ void SettingsDialogTest::closingWithoutOkWritesNothing()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(QFile::exists(config.settingsPath()), withFile);
     QCOMPARE(config.read(), withFile ? original : QByteArray());
+}
+
+namespace {
+
+QString spokenName(QWidget *editor)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Marks every text it is asked for and remembers the question.
+class MarkingTranslator : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        // Qt's own widgets ask too, in their own contexts.
+        if (qstrcmp(context, "SettingsDialog") == 0)
+            asked.insert(QString::fromUtf8(context) + '|' + QString::fromUtf8(source));
+        return QLatin1Char('~') + QString::fromUtf8(source);
+    }
+    bool isEmpty() const override { return false; }
+    mutable QSet<QString> asked;
+};
+
+// The messages of the build's translation template, as "context|source".
+QSet<QString> templateMessages()
+{
+    QFile file(QStringLiteral(RINGCAST_TS_TEMPLATE));
+    QSet<QString> messages;
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            messages.insert(context + '|' + xml.readElementText());
+    }
+    return messages;
+}
+
+} // namespace
+
+void SettingsDialogTest::screenReaderHearsEachLabel()
+{
+    SettingsDialog dialog;
+    const QStringList spoken{"Max Radius",          "Animation Speed",   "Ring Color",
+                             "Size (%)",            "Enable Animation",  "Enable Shake Trigger",
+                             "Shake Distance (px)", "Shake Window (ms)", "Required Alternations"};
+    const QList<DialogRow> rows = dialogRows(&dialog);
+    QCOMPARE(rows.size(), spoken.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QWidget *editor = rows.at(i).editor;
+        QCOMPARE(editor->accessibleName(), spoken.at(i));
+        if (qobject_cast<QCheckBox *>(editor)) {
+            QCOMPARE(spokenName(editor), spoken.at(i));
+            continue;
+        }
+        // Labelled by the row's label: on Linux the combo box's name is its
+        // current item ("Red"), so screen readers take the label from here.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+        QVERIFY(accessible);
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), rows.at(i).caption);
+        if (!qobject_cast<QComboBox *>(editor))
+            QCOMPARE(spokenName(editor), spoken.at(i));
+    }
+    // The buddies show no mnemonic and take no shortcut.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains('&'), qPrintable(label->text()));
+}
+
+void SettingsDialogTest::windowNamesItsMenuEntry()
+{
+    QGuiApplication::setDesktopFileName(QString());
+    SettingsDialog dialog;
+    const QIcon icon = dialog.windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    QVERIFY(icon.availableSizes().contains(QSize(128, 128)));
+    // The inner ring's solid red above the centre; clear corners.
+    const QImage drawn = icon.pixmap(128, 128).toImage();
+    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
+    const QColor ring = drawn.pixelColor(64, 40);
+    QVERIFY2(ring.red() > 150 && ring.green() < 100 && ring.alpha() > 100, qPrintable(ring.name(QColor::HexArgb)));
+
+    // The name is that of the menu entry that opens this dialog.
+    const QString name = QGuiApplication::desktopFileName();
+    QCOMPARE(name, QStringLiteral("ringcast-settings"));
+    const QString entry = QStringLiteral(RINGCAST_DATA_DIR "/%1.desktop").arg(name);
+    QVERIFY2(QFile::exists(entry), qPrintable(entry));
+    QSettings desktop(entry, QSettings::IniFormat);
+    desktop.beginGroup("Desktop Entry");
+    QCOMPARE(desktop.value("Exec").toString(), QStringLiteral("ringcast --settings"));
+    QCOMPARE(desktop.value("Icon").toString(), QStringLiteral("ringcast"));
+}
+
+void SettingsDialogTest::everyTextIsTranslatable()
+{
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    SettingsDialog dialog;
+    QCoreApplication::removeTranslator(&translator);
+
+    const auto marked = [](const QString &text) { return text.startsWith('~'); };
+    QStringList shown{dialog.windowTitle()};
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        shown << label->text();
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        shown << button->text();
+    auto *colors = dialog.findChild<QComboBox *>();
+    QVERIFY(colors);
+    for (int i = 0; i < colors->count(); ++i)
+        shown << colors->itemText(i);
+    QCOMPARE(shown.size(), 1 + 7 + 4 + 3);
+    for (const QString &text : shown)
+        QVERIFY2(marked(text), qPrintable(text));
+    QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));
+
+    // Every text asked for is in the build's template, and no log line is.
+    const QSet<QString> messages = templateMessages();
+    QVERIFY2(!messages.isEmpty(), RINGCAST_TS_TEMPLATE);
+    QCOMPARE(translator.asked.size(), shown.size());
+    for (const QString &text : qAsConst(translator.asked))
+        QVERIFY2(messages.contains(text), qPrintable(text));
+    for (const QString &message : messages)
+        QVERIFY2(!message.contains("Could not save"), qPrintable(message));
 }
 
 QTEST_MAIN(SettingsDialogTest)

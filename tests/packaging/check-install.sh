@@ -18,15 +18,15 @@ fail() { echo "FAIL: $*"; status=1; }
 for file in "$bindir/ringcast" "$autostart/ringcast.desktop" \
     "$datadir/applications/ringcast-settings.desktop" \
     "$datadir/icons/hicolor/scalable/apps/ringcast.svg" \
-    "$datadir/metainfo/ringcast.metainfo.xml" "$mandir/man1/ringcast.1.gz"; do
+    "$datadir/metainfo/invalid.ringcast.ringcast.metainfo.xml" "$mandir/man1/ringcast.1.gz" \
+    "$datadir/doc/ringcast/copyright" "$datadir/doc/ringcast/changelog.Debian.gz"; do
     [ -f "$dest$file" ] || fail "not installed: $file"
 done
 
 desktop-file-validate "$dest$autostart/ringcast.desktop" \
     "$dest$datadir/applications/ringcast-settings.desktop" || fail "desktop-file-validate"
 
-# The project has no domain of its own to build a reverse-DNS id from.
-appstreamcli validate-tree --no-net --override=cid-desktopapp-is-not-rdns=info "$dest$prefix" \
+appstreamcli validate-tree --no-net "$dest$prefix" \
     || fail "appstreamcli validate-tree"
 
 warnings=$(gzip -dc "$dest$mandir/man1/ringcast.1.gz" | groff -man -ww -z 2>&1)

@@ -139,11 +139,9 @@ void install(const Variant &variant, const QString &settingsPath)
     QFile file(settingsPath);
     file.open(QIODevice::WriteOnly);
     file.write(variant.text);
-    file.close();
     // QSettings rereads a file only when its size or time has changed.
     static qint64 stamp = QDateTime::currentSecsSinceEpoch();
-    QFile(settingsPath).setFileTime(QDateTime::fromSecsSinceEpoch(++stamp),
-                                    QFileDevice::FileModificationTime);
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime);
 }
 
 } // namespace hostile

@@ -1,9 +1,12 @@
 #include "GlobalKeyHandler.h"
 #include "HostileSettings.h"
+#include "HostileSettingsTable.h"
 #include "Ringcast.h"
 #include "SettingsDialog.h"
+#include "SettingsStore.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -38,11 +41,14 @@ class HostileSettingsTest : public QObject {
 private slots:
     void initTestCase();
     void everyFileStartsAndEveryAnimationEnds();
+    void hostileFilesReadAsDefaultsOrPlainValues_data();
+    void hostileFilesReadAsDefaultsOrPlainValues();
 
 private:
     int triggerAndRun(Ringcast &overlay, GlobalKeyHandler &handler, QObject *target);
 
     testsupport::TempConfig config;
+    QTemporaryDir systemFolder;
     qint64 now = 1000000;
     QPoint pointerAt{500, 400};
     int longest = 0;
@@ -111,6 +117,75 @@ void HostileSettingsTest::everyFileStartsAndEveryAnimationEnds()
     QVERIFY(directories > 0);
     qInfo("%d settings files (%d folders, %d with @Variant forms), longest animation %d ticks",
           kFiles, directories, binaryForms, longest);
+}
+
+void HostileSettingsTest::hostileFilesReadAsDefaultsOrPlainValues_data()
+{
+    QTest::addColumn<int>("index");
+    const QVector<hostile::Case> cases = hostile::table();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << i;
+}
+
+// Every reader of the program built against the file, then the dialog's OK:
+// nothing is decoded, nothing but a regular file is opened, only our lines
+// of the user's file change.
+void HostileSettingsTest::hostileFilesReadAsDefaultsOrPlainValues()
+{
+    QFETCH(int, index);
+    const hostile::Case c = hostile::table().at(index);
+    const QString userRoot = QFileInfo(config.settingsPath()).path().chopped(int(strlen("/Ringcast")));
+    const hostile::Roots roots{userRoot, systemFolder.path()};
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(roots.system));
+    const QString path = hostile::pathFor(roots, c.scope);
+    QVERIFY(hostile::install(c, roots));
+    const QByteArray before = hostile::snapshot(path);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    testsupport::LogCapture log;
+
+    QElapsedTimer clock;
+    clock.start();
+    Ringcast overlay;
+    GlobalKeyHandler handler(&overlay);
+    SettingsDialog dialog;
+    const qint64 startMs = clock.elapsed();
+    const settings::Store store;
+    QCOMPARE(store.read(settings::maxRadius), c.maxRadius);
+    QCOMPARE(store.read(settings::shakeDistance), c.shakeDistance);
+    QCOMPARE(overlay.effectiveRadius(), qBound(10, c.maxRadius, 500) * 150 / 100);
+    QCOMPARE(hostile::snapshot(path), before);
+
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+    const QString saveWarning = QStringLiteral("Could not save settings to \"%1\"").arg(store.fileName());
+    const bool userFile = c.scope == hostile::Scope::User;
+    if (c.kind != hostile::Kind::Text && userFile) {
+        // Never written through, never replaced.
+        QCOMPARE(hostile::snapshot(path), before);
+        QCOMPARE(log.count(saveWarning), 1);
+    } else {
+        QCOMPARE(log.count(saveWarning), 0);
+        const settings::Store reread;
+        QCOMPARE(reread.read(settings::maxRadius), qBound(10, c.maxRadius, 500));
+        QCOMPARE(reread.read(settings::shakeDistance), c.shakeDistance);
+        if (!userFile)
+            QCOMPARE(hostile::snapshot(path), before);
+    }
+    if (c.kind == hostile::Kind::Text && userFile) {
+        // Lines of other keys and sections, comments and noise stay as they were.
+        const QByteArray after = hostile::snapshot(path);
+        bool continued = false; // a line after a backslash belongs to the one before
+        for (const QByteArray &line : c.text.split('\n')) {
+            if (!continued && !line.contains("axRadius") && !line.contains("shakeDistance"))
+                QVERIFY2(after.contains(line + '\n') || after.endsWith(line), line.constData());
+            continued = line.endsWith('\\');
+        }
+        const int other = c.text.indexOf("[Other]");
+        if (other >= 0)
+            QVERIFY(after.endsWith(c.text.mid(other)));
+    }
+    QVERIFY(!QFile::exists(config.settingsPath() + QStringLiteral(".lock")));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
+    qInfo("readers built in %lld ms", startMs);
 }
 
 QTEST_MAIN(HostileSettingsTest)

@@ -1,7 +1,7 @@
 // Renders the README's pictures: each effect and ring style as an animated
 // PNG, drawn frame by frame by the overlay's own painting code, and a
 // screenshot of the settings dialog. See tools/pictures.sh.
-#include "Apng.h"
+#include "Frames.h"
 #include "Ringcast.h"
 #include "TestSupport.h"
 #include "XSupport.h"
@@ -10,17 +10,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPainter>
-#include <QPolygon>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QtDebug>
 
 namespace {
-
-constexpr int kTicksPerFrame = 2; // every other 16 ms tick keeps the files small
-const QColor kDesktop(0x3b, 0x42, 0x52);
 
 struct Picture {
     const char *name;
@@ -33,39 +28,6 @@ const Picture kPictures[] = {
     {"rings-rainbow", Ringcast::Rings, 2}, {"burst", Ringcast::Burst, 1},
     {"fountain", Ringcast::Fountain, 1},
 };
-
-// An arrow pointer with its tip where the overlay's pointer is.
-void drawPointer(QPainter &painter, QPoint tip)
-{
-    QPolygon arrow({{0, 0}, {0, 17}, {4, 13}, {7, 20}, {10, 19}, {7, 12}, {12, 12}});
-    arrow.translate(tip);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.5));
-    painter.setBrush(Qt::white);
-    painter.drawPolygon(arrow);
-}
-
-QImage frame(Ringcast &overlay)
-{
-    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(kDesktop);
-    overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QPainter painter(&image);
-    drawPointer(painter, QPoint(overlay.width() / 2, overlay.height() / 2));
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// Starts with the first seed whose draw gives the wanted effect, so every run
-// makes the same pictures.
-void startWithEffect(Ringcast &overlay, QRandomGenerator &random, int effect)
-{
-    for (quint32 seed = 1;; ++seed) {
-        random.seed(seed);
-        overlay.startAnimation(QPoint(100, 100));
-        if (overlay.effect() == effect)
-            return;
-    }
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -81,22 +43,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 bool renderEffects(const testsupport::TempConfig &config, const QDir &out)
 {
     for (const Picture &picture : kPictures) {
-        config.write("[General]\ncolorMode=" + QByteArray::number(picture.colorMode) + "\n");
-        Ringcast overlay;
-        QRandomGenerator random;
-        qint64 now = 0;
-        overlay.setRandomGenerator(&random);
-        overlay.setClock([&now] { return now += 20000; }); // every start draws anew
-        startWithEffect(overlay, random, picture.effect);
-        QList<QImage> frames;
-        for (int tick = 0; overlay.animating(); ++tick) {
-            if (tick % kTicksPerFrame == 0)
-                frames.append(frame(overlay));
-            overlay.updateAnimation();
-        }
-        if (!writeFile(out.filePath(QString(picture.name) + ".png"),
-                       apng::encode(frames, 16 * kTicksPerFrame)))
+        const QList<QImage> frames = pictures::effectFrames(config, picture.effect, picture.colorMode);
+        const int first = pictures::showcaseFrame(frames);
+        const QString path = out.filePath(QString(picture.name) + ".png");
+        const QString error = pictures::writeApng(pictures::startingAt(frames, first), pictures::kFrameDelayMs, path);
+        if (!error.isEmpty()) {
+            qWarning() << "cannot write" << path << error;
             return false;
+        }
+        qInfo() << "wrote" << path << QFileInfo(path).size() << "bytes," << frames.size() << "frames from frame" << first;
     }
     return true;
 }

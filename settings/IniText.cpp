@@ -1,0 +1,459 @@
+#include "IniText.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <QTextCodec>
+
+#include <algorithm>
+
+namespace settings::ini {
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+struct Line {
+    int start = 0;
+    int end = 0;
+    int equals = -1;
+};
+
+// Qt's line grammar: leading white space is skipped; a line ends at a line
+// break or a ';' outside quotes; a backslash protects the next character
+// (a line break together with its partner); a line starting with ';' is a
+// comment up to the line break.
+bool nextLine(const QByteArray &t, int &pos, Line &line)
+{
+    const int n = t.size();
+    int start = pos;
+    while (start < n && isSpace(t[start]))
+        ++start;
+    bool quoted = false;
+    int equals = -1;
+    int i = start;
+    while (i < n) {
+        const char c = t[i++];
+        if (c == '=') {
+            if (!quoted && equals == -1)
+                equals = i - 1;
+        } else if (c == '\n' || c == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!quoted) {
+                --i;
+                break;
+            }
+        } else if (c == '\\') {
+            if (i < n) {
+                const char escaped = t[i++];
+                if (i < n) {
+                    const char next = t[i];
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                        ++i;
+                }
+            }
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';') {
+            if (i == start + 1) {
+                while (i < n && t[i] != '\n' && t[i] != '\r')
+                    ++i;
+                while (i < n && isSpace(t[i]))
+                    ++i;
+                start = i;
+            } else if (!quoted) {
+                --i;
+                break;
+            }
+        }
+    }
+    pos = i;
+    line = {start, i, equals};
+    return i > start;
+}
+
+// Qt names the top-level section "General", in any letter case; the name
+// ends at ']' or, lacking one, with the line.
+bool isGeneralHeader(const QByteArray &t, const Line &line)
+{
+    int close = line.start + 1;
+    while (close < line.end && t[close] != ']')
+        ++close;
+    const QByteArray name = t.mid(line.start + 1, close - line.start - 1).trimmed();
+    // Compared as a C string, as Qt does: a NUL ends the name.
+    return qstricmp(name.constData(), "general") == 0;
+}
+
+// Keys escape '/' as '\' and other characters as %XX or %UXXXX.
+QString unescapeKey(const QByteArray &t, int from, int to)
+{
+    QString key;
+    int i = from;
+    while (i < to) {
+        const char c = t[i];
+        if (c == '\\') {
+            key += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (c != '%' || i == to - 1) {
+            key += QLatin1Char(c);
+            ++i;
+            continue;
+        }
+        int first = i + 1;
+        int digits = 2;
+        if (t[first] == 'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const int code = first + digits <= to ? t.mid(first, digits).toInt(&ok, 16) : 0;
+        if (!ok) {
+            key += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        key += QChar(code);
+        i = first + digits;
+    }
+    return key;
+}
+
+QChar escapedChar(char c, bool &simple)
+{
+    static const char kCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
+                                     {'r', '\r'}, {'t', '\t'}, {'v', '\v'},  {'"', '"'},
+                                     {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    for (const auto &code : kCodes) {
+        if (c == code[0]) {
+            simple = true;
+            return QLatin1Char(code[1]);
+        }
+    }
+    simple = false;
+    return {};
+}
+
+// A value's text after Qt's unescaping: C escapes, quotes, trailing blanks
+// dropped outside quotes, and an unquoted ',' making it a list.
+class ValueReader {
+public:
+    ValueReader(const QByteArray &t, int from, int to, bool utf8) : t(t), i(from), to(to), utf8(utf8) {}
+
+    QString text;
+    bool list = false;
+
+    void run()
+    {
+        skipBlanks();
+        while (i < to) {
+            const char c = t[i];
+            if (c == '\\') {
+                if (!escape())
+                    return; // the value ended inside the escape: kept as it is
+                keep = text.size();
+            } else if (c == '"') {
+                ++i;
+                quoted = true;
+                inQuotes = !inQuotes;
+                if (!inQuotes) {
+                    skipBlanks();
+                    keep = text.size();
+                }
+            } else if (c == ',' && !inQuotes) {
+                // The list's items are never needed, only that it is one.
+                list = true;
+                text.clear();
+                quoted = false;
+                ++i;
+                skipBlanks();
+                keep = 0;
+            } else {
+                plainRun();
+            }
+        }
+        if (!quoted)
+            chopBlanks();
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (i < to && isBlank(t[i]))
+            ++i;
+    }
+
+    void chopBlanks()
+    {
+        int n = text.size();
+        while (n > keep && (text[n - 1] == QLatin1Char(' ') || text[n - 1] == QLatin1Char('\t')))
+            --n;
+        text.truncate(n);
+    }
+
+    void plainRun()
+    {
+        int j = i + 1;
+        while (j < to && t[j] != '\\' && t[j] != '"' && t[j] != ',')
+            ++j;
+        if (utf8)
+            text += QTextCodec::codecForName("UTF-8")->toUnicode(t.constData() + i, j - i);
+        else
+            text += QString::fromLatin1(t.constData() + i, j - i);
+        i = j;
+    }
+
+    // False when the value ends within the escape.
+    bool escape()
+    {
+        if (++i >= to)
+            return false;
+        const char c = t[i++];
+        bool simple = false;
+        const QChar mapped = escapedChar(c, simple);
+        if (simple) {
+            text += mapped;
+        } else if (c == 'x') {
+            if (i >= to)
+                return false;
+            if (hexDigit(t[i]) >= 0)
+                return number(16);
+        } else if (isOctal(c)) {
+            --i;
+            return number(8);
+        } else if (c == '\n' || c == '\r') {
+            if (i < to && (t[i] == '\n' || t[i] == '\r') && t[i] != c)
+                ++i;
+        }
+        return true; // any other escaped character is dropped
+    }
+
+    // Digits of any length; the character keeps the low 16 bits.
+    bool number(int base)
+    {
+        quint32 code = 0;
+        for (;;) {
+            if (i >= to) {
+                text += QChar(ushort(code & 0xffff));
+                return false;
+            }
+            const int digit = hexDigit(t[i]);
+            if (digit < 0 || digit >= base) {
+                text += QChar(ushort(code & 0xffff));
+                return true;
+            }
+            code = code * quint32(base) + quint32(digit);
+            ++i;
+        }
+    }
+
+    const QByteArray &t;
+    int i;
+    const int to;
+    const bool utf8;
+    bool inQuotes = false;
+    bool quoted = false;
+    int keep = 0; // blanks before this index are part of the value
+};
+
+// Qt splits "(a b c)" at spaces and at each ')'.
+int argumentCount(const QString &s, int open)
+{
+    int count = 0;
+    for (int k = open + 1; k < s.size(); ++k)
+        count += (s[k] == QLatin1Char(' ') || s[k] == QLatin1Char(')')) ? 1 : 0;
+    return count;
+}
+
+// The variant QSettings makes of a value's text, but an encoded value is
+// only marked: its decoder trusts counts in the data and is never called.
+Value toValue(const QString &s)
+{
+    if (s.startsWith(QLatin1Char('@'))) {
+        if (s.endsWith(QLatin1Char(')'))) {
+            if (s.startsWith(QLatin1String("@ByteArray(")))
+                return {QVariant(s.mid(11, s.size() - 12).toLatin1())};
+            if (s.startsWith(QLatin1String("@String(")))
+                return {QVariant(s.mid(8, s.size() - 9))};
+            if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime(")))
+                return {QVariant(), true};
+            if (s.startsWith(QLatin1String("@Rect(")) && argumentCount(s, 5) == 4)
+                return {QVariant(QRect())};
+            if (s.startsWith(QLatin1String("@Size(")) && argumentCount(s, 5) == 2)
+                return {QVariant(QSize())};
+            if (s.startsWith(QLatin1String("@Point(")) && argumentCount(s, 6) == 2)
+                return {QVariant(QPoint())};
+            if (s == QLatin1String("@Invalid()"))
+                return {QVariant()};
+        }
+        if (s.startsWith(QLatin1String("@@")))
+            return {QVariant(s.mid(1))};
+    }
+    return {QVariant(s)};
+}
+
+} // namespace
+
+Layout parse(const QByteArray &text)
+{
+    Layout layout;
+    int pos = 0;
+    if (text.startsWith("\xef\xbb\xbf")) {
+        layout.utf8 = true;
+        pos = 3;
+    }
+    layout.bodyStart = pos;
+    bool general = true; // lines before any header belong to [General]
+    bool header = false;
+    Line line;
+    while (nextLine(text, pos, line)) {
+        if (text[line.start] == '[') {
+            header = true;
+            general = isGeneralHeader(text, line);
+            if (general && layout.generalHeaderEnd < 0)
+                layout.generalHeaderEnd = line.end;
+            continue;
+        }
+        if (!general || line.equals < 0)
+            continue;
+        int keyEnd = line.equals;
+        while (keyEnd > line.start && isBlank(text[keyEnd - 1]))
+            --keyEnd;
+        layout.assignments.append(
+            {unescapeKey(text, line.start, keyEnd), line.start, line.end, line.equals + 1});
+        layout.assignmentsFirst = layout.assignmentsFirst || !header;
+    }
+    return layout;
+}
+
+std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key)
+{
+    for (auto it = layout.assignments.crbegin(); it != layout.assignments.crend(); ++it) {
+        if (it->key != key)
+            continue;
+        ValueReader reader(text, it->valueStart, it->end, layout.utf8);
+        reader.run();
+        if (reader.list)
+            return Value{QVariant(QStringList())};
+        return toValue(reader.text);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct Edit {
+    int start;
+    int end;
+    QByteArray replacement;
+};
+
+QByteArray assignment(const Setting &setting)
+{
+    return setting.first.toLatin1() + '=' + setting.second;
+}
+
+// The line break that ends the line through `from`, and where it ends.
+QByteArray lineBreakAfter(const QByteArray &text, int from, int &end)
+{
+    end = from;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    const QByteArray eol = end == text.size() ? QByteArray() : text.mid(end, text.mid(end, 2) == "\r\n" ? 2 : 1);
+    end += eol.size();
+    return eol;
+}
+
+// New keys open the [General] section: at the top of a file whose first
+// lines are top-level keys, else on the line after the first [General]
+// header, else under a header of their own at the top. The start of a
+// section is the one place sure to lie outside any quoted value.
+Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setting> &missing)
+{
+    int at = layout.bodyStart;
+    int unused = 0;
+    QByteArray eol = lineBreakAfter(text, at, unused);
+    QByteArray block;
+    if (!layout.assignmentsFirst && layout.generalHeaderEnd >= 0) {
+        eol = lineBreakAfter(text, layout.generalHeaderEnd, at);
+        if (eol.isEmpty())
+            block = "\n";
+    } else if (!layout.assignmentsFirst) {
+        block = "[General]" + (eol.isEmpty() ? QByteArray("\n") : eol);
+    }
+    if (eol.isEmpty())
+        eol = "\n";
+    for (const Setting &setting : missing)
+        block += assignment(setting) + eol;
+    if (!layout.assignmentsFirst && layout.generalHeaderEnd < 0 && at < text.size())
+        block += eol; // a blank line before the sections that follow
+    return {at, at, block};
+}
+
+} // namespace
+
+QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings)
+{
+    const Layout layout = parse(text);
+    QVector<Edit> edits;
+    QVector<Setting> missing;
+    for (const Setting &setting : settings) {
+        bool found = false;
+        for (const Assignment &a : layout.assignments) {
+            if (a.key == setting.first) {
+                // Blanks before a comment stay; Qt drops them from the value.
+                int end = a.end;
+                while (end > a.valueStart && isBlank(text[end - 1]))
+                    --end;
+                edits.append({a.start, end, assignment(setting)});
+                found = true;
+            }
+        }
+        if (!found)
+            missing.append(setting);
+    }
+    if (!missing.isEmpty())
+        edits.append(insertion(text, layout, missing));
+    // An insertion (empty span) goes before a line replaced at the same place.
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    QByteArray out;
+    out.reserve(text.size() + 512);
+    int pos = 0;
+    for (const Edit &edit : edits) {
+        out += text.mid(pos, edit.start - pos) + edit.replacement;
+        pos = edit.end;
+    }
+    out += text.mid(pos);
+    return out;
+}
+
+} // namespace settings::ini

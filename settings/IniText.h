@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <optional>
+#include <utility>
+
+// The text of a settings file in Qt's INI format, read and edited the way
+// QSettings reads it, for the keys of the [General] section only. Nothing
+// here hands a value to a decoder: encoded values are recognised and left
+// alone, and every byte outside the edited lines stays as it was.
+namespace settings::ini {
+
+// One assignment to a top-level key: its logical line, which may span
+// several physical lines through quotes or a trailing backslash.
+struct Assignment {
+    QString key;
+    int start = 0;      // first byte of the key
+    int end = 0;        // one past the value's last byte
+    int valueStart = 0; // first byte after '='
+};
+
+struct Layout {
+    QVector<Assignment> assignments; // in file order; the last one wins
+    bool utf8 = false;               // a byte order mark: values are UTF-8, else Latin-1
+    int bodyStart = 0;               // after the byte order mark
+    bool assignmentsFirst = false;   // top-level keys before any header
+    int generalHeaderEnd = -1;       // one past the first [General] header
+
+};
+
+Layout parse(const QByteArray &text);
+
+// The value of `key`'s last assignment, converted as QSettings converts it,
+// or nothing when the key has no assignment. An encoded value (@Variant,
+// @DateTime) gives an invalid variant marked `encoded`.
+struct Value {
+    QVariant variant;
+    bool encoded = false;
+};
+std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key);
+
+// `text` with each given key set to its plain text: every assignment to it
+// rewritten as key=text, and a key without one added to [General]. All other
+// bytes are kept.
+using Setting = std::pair<QString, QByteArray>;
+QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings);
+
+} // namespace settings::ini

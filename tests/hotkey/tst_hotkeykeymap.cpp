@@ -1,0 +1,183 @@
+#include "KeyProbe.h"
+#include "Keyboard.h"
+#include "TestSupport.h"
+#include "XSupport.h"
+
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+using testsupport::RingcastProcess;
+
+// The real binary under Xvfb while the keymap changes under it: setxkbmap
+// layouts and groups, xmodmap taking M away, another client holding the
+// combination. Keys go in by keycode, so the key where M was can be pressed.
+class HotkeyKeymapTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void followsLayoutSwitches_data();
+    void followsLayoutSwitches();
+    void keymapWithoutM();
+    void refusalToldOncePerKeySet();
+
+private:
+    testsupport::TempConfig config;
+    xsupport::XConnection x;
+};
+
+namespace {
+
+const QString kNoKey = "Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M";
+const QString kRefused = "is in use by another program: cannot register it";
+
+bool setLayout(const QString &layouts, int group = 0)
+{
+    if (!keyboard::run("setxkbmap", {"-layout", layouts}))
+        return false;
+    keyboard::lockGroup(group);
+    return true;
+}
+
+// Presses Ctrl+Alt+`key` until an effect starts at `pointer`: the listener
+// moves its grab when the server tells it of the new map, a moment later.
+bool plays(xsupport::XConnection &x, RingcastProcess &ringcast, int key, QPoint pointer)
+{
+    x.movePointer(pointer.x(), pointer.y());
+    const QString line = QString("Animation started at position: QPoint(%1,%2)").arg(pointer.x()).arg(pointer.y());
+    const int from = ringcast.lines().size();
+    QDeadlineTimer deadline(testsupport::scaledTimeout(10000));
+    do {
+        keyboard::tapWithCtrlAlt(key);
+        if (ringcast.waitForLine(line, 300, from))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+// Ctrl+Alt+`key` reaches the focused client and starts nothing.
+bool reachesClient(RingcastProcess &ringcast, int key)
+{
+    KeyProbe probe;
+    if (!probe.ok())
+        return false;
+    const int from = ringcast.lines().size();
+    keyboard::tapWithCtrlAlt(key);
+    const int z = keyboard::keycodeFor("z");
+    keyboard::tap({z});
+    return probe.waitForPress(z) && probe.presses().contains(key)
+           && !ringcast.waitForLine("Animation started", 300, from);
+}
+
+std::unique_ptr<RingcastProcess> started()
+{
+    auto ringcast = std::make_unique<RingcastProcess>();
+    return ringcast->waitForLine("Ringcast started") ? std::move(ringcast) : nullptr;
+}
+
+} // namespace
+
+void HotkeyKeymapTest::initTestCase()
+{
+    QVERIFY(x.ok());
+}
+
+void HotkeyKeymapTest::cleanup()
+{
+    setLayout("us");
+}
+
+void HotkeyKeymapTest::followsLayoutSwitches_data()
+{
+    // Layouts in turn, "layouts/group"; the first is the one at start.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("us, then fr, fr+us in both groups, de, us")
+        << QStringList{"us/0", "fr/0", "fr,us/0", "fr,us/1", "de/0", "us,fr/1", "us/0"};
+    QTest::newRow("fr, then us") << QStringList{"fr/0", "us/0"};
+}
+
+void HotkeyKeymapTest::followsLayoutSwitches()
+{
+    QFETCH(QStringList, steps);
+    int previousM = 0;
+    std::unique_ptr<RingcastProcess> ringcast;
+    for (int i = 0; i < steps.size(); ++i) {
+        const QStringList step = steps[i].split('/');
+        const int group = step[1].toInt();
+        QVERIFY(setLayout(step[0], group));
+        if (!ringcast)
+            QVERIFY(ringcast = started());
+        const int m = keyboard::keycodeFor("m", group);
+        QVERIFY(m != 0);
+        QVERIFY2(plays(x, *ringcast, m, QPoint(100 + 50 * i, 200 + 10 * i)), qPrintable(steps[i]));
+        // The key that gave M before now gives another letter: it is the
+        // focused client's, and plays nothing.
+        if (previousM != 0 && previousM != m)
+            QVERIFY2(reachesClient(*ringcast, previousM), qPrintable(steps[i]));
+        previousM = m;
+    }
+    QCOMPARE(ringcast->countLines(kRefused), 0);
+    QCOMPARE(ringcast->countLines(kNoKey), 0);
+}
+
+void HotkeyKeymapTest::keymapWithoutM()
+{
+    QVERIFY(setLayout("us"));
+    auto ringcast = started();
+    QVERIFY(ringcast);
+    const int m = keyboard::keycodeFor("m");
+    QVERIFY(plays(x, *ringcast, m, QPoint(300, 300)));
+
+    QVERIFY(keyboard::run("xmodmap", {"-e", "keysym m = "}));
+    QVERIFY(ringcast->waitForLine(kNoKey));
+    // A second map without M says nothing more.
+    QVERIFY(keyboard::run("xmodmap", {"-e", "keysym n = n N"}));
+    QVERIFY(keyboard::keycodeFor("m") == 0);
+    QVERIFY(reachesClient(*ringcast, m));
+    QVERIFY(reachesClient(*ringcast, keyboard::keycodeFor("z")));
+    QCOMPARE(ringcast->countLines(kNoKey), 1);
+
+    QVERIFY(setLayout("us"));
+    QVERIFY(plays(x, *ringcast, m, QPoint(320, 330)));
+    QCOMPARE(ringcast->countLines(kNoKey), 1);
+    QCOMPARE(ringcast->countLines(kRefused), 0);
+}
+
+void HotkeyKeymapTest::refusalToldOncePerKeySet()
+{
+    QVERIFY(setLayout("us"));
+    const int usM = keyboard::keycodeFor("m");
+    QVERIFY(setLayout("fr"));
+    const int frM = keyboard::keycodeFor("m");
+    QVERIFY(setLayout("us"));
+    // Another client holds Ctrl+Alt on both keys, with and without Num Lock.
+    Display *other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    for (const int key : {usM, frM})
+        for (const unsigned modifiers : {ControlMask | Mod1Mask, ControlMask | Mod1Mask | Mod2Mask})
+            XGrabKey(other, key, modifiers, DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    auto ringcast = started();
+    QVERIFY(ringcast);
+    QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M " + kRefused));
+    QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M with Num Lock " + kRefused));
+    const int from = ringcast->lines().size();
+    QVERIFY(setLayout("fr"));
+    QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M " + kRefused, 5000, from));
+    QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M with Num Lock " + kRefused, 5000, from));
+    // Back to a key set already told, then a map change that keeps it.
+    QVERIFY(setLayout("us"));
+    QVERIFY(keyboard::run("xmodmap", {"-e", "keysym n = n N"}));
+    QVERIFY(!ringcast->waitForLine(kRefused, 1000, from + 2));
+    QCOMPARE(ringcast->countLines(kRefused), 4);
+    QCOMPARE(ringcast->raw().state(), QProcess::Running);
+    XCloseDisplay(other);
+}
+
+QTEST_GUILESS_MAIN(HotkeyKeymapTest)
+#include "tst_hotkeykeymap.moc"

@@ -1,0 +1,148 @@
+#include "Keyboard.h"
+#include "TestSupport.h"
+#include "XSupport.h"
+
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+using testsupport::RingcastProcess;
+
+// The real binary on a display of two X screens (see CMakeLists.txt): the
+// hotkey on the second screen, and after a monitor change on the first.
+class HotkeyScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void playsOnTheScreenOfThePointer();
+    void monitorChangeAgreesWithTheShake();
+
+private:
+    testsupport::TempConfig config;
+    xsupport::XConnection x;
+};
+
+namespace {
+
+QString startLine(QPoint p)
+{
+    return QString("Animation started at position: QPoint(%1,%2)").arg(p.x()).arg(p.y());
+}
+
+// Moves the pointer to (x, y) of X screen `screen`.
+void movePointer(int screen, QPoint p)
+{
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--screen", QString::number(screen), QString::number(p.x()),
+                                           QString::number(p.y())}),
+             0);
+}
+
+// The mapped override-redirect windows of X screen `screen`.
+QList<QRect> overlaysOn(int screen)
+{
+    QList<QRect> result;
+    Display *display = XOpenDisplay(nullptr);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, RootWindow(display, screen), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect
+                && attributes.map_state == IsViewable)
+                result.append(QRect(attributes.x, attributes.y, attributes.width, attributes.height));
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+// Presses Ctrl+Alt+M until an effect starts at `expected`: the first presses
+// may come before the listener's grab.
+bool hotkeyStarts(RingcastProcess &ringcast, QPoint expected)
+{
+    const int from = ringcast.lines().size();
+    QDeadlineTimer deadline(testsupport::scaledTimeout(10000));
+    do {
+        keyboard::tapWithCtrlAlt(keyboard::keycodeFor("m"));
+        if (ringcast.waitForLine(startLine(expected), 300, from))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+bool xrandr(const QStringList &args)
+{
+    return keyboard::run("xrandr", args);
+}
+
+} // namespace
+
+void HotkeyScreensTest::initTestCase()
+{
+    QVERIFY(x.ok());
+    Display *display = XOpenDisplay(nullptr);
+    QCOMPARE(ScreenCount(display), 2);
+    XCloseDisplay(display);
+}
+
+void HotkeyScreensTest::playsOnTheScreenOfThePointer()
+{
+    RingcastProcess ringcast;
+    QVERIFY(ringcast.waitForLine("Ringcast started"));
+    movePointer(0, QPoint(500, 400));
+    QVERIFY(hotkeyStarts(ringcast, QPoint(500, 400)));
+    QTRY_VERIFY(overlaysOn(0).contains(QRect(400, 300, 200, 200)));
+
+    movePointer(1, QPoint(300, 200));
+    QVERIFY(hotkeyStarts(ringcast, QPoint(300, 200)));
+    QTRY_VERIFY(overlaysOn(1).contains(QRect(200, 100, 200, 200)));
+    QTRY_VERIFY(!overlaysOn(0).contains(QRect(400, 300, 200, 200)));
+
+    // And back.
+    movePointer(0, QPoint(700, 600));
+    QVERIFY(hotkeyStarts(ringcast, QPoint(700, 600)));
+    QTRY_VERIFY(overlaysOn(0).contains(QRect(600, 500, 200, 200)));
+    QCOMPARE(ringcast.raw().state(), QProcess::Running);
+}
+
+void HotkeyScreensTest::monitorChangeAgreesWithTheShake()
+{
+    RingcastProcess ringcast(QStringList(), {"QT_SCALE_FACTOR=2"});
+    QVERIFY(ringcast.waitForLine("Ringcast started"));
+    movePointer(0, QPoint(100, 100));
+    QVERIFY(hotkeyStarts(ringcast, QPoint(50, 50)));
+
+    // The first screen's monitor goes from 1280 x 1024 to 1000 x 800.
+    QVERIFY(xrandr({"--screen", "0", "--newmode", "1000x800", "0", "1000", "0", "0", "0", "800", "0", "0", "0"}));
+    QVERIFY(xrandr({"--screen", "0", "--addmode", "screen", "1000x800"}));
+    QVERIFY(xrandr({"--screen", "0", "--output", "screen", "--mode", "1000x800"}));
+
+    const QPoint left(700, 500), right(900, 500);
+    movePointer(0, left);
+    const int from = ringcast.lines().size();
+    keyboard::tapWithCtrlAlt(keyboard::keycodeFor("m"));
+    QVERIFY(ringcast.waitForLine("Animation started at position:", 5000, from));
+    const QString hotkeyLine = ringcast.lines().mid(from).filter("Animation started").first();
+    const QString point = hotkeyLine.section(' ', 4, 4);
+
+    // A shake that ends where the hotkey was pressed, once the move to it
+    // has left the shake window.
+    QTest::qWait(800);
+    QStringList args;
+    for (int i = 0; i < 7; ++i) {
+        const QPoint p = i % 2 == 0 ? right : left;
+        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.04";
+    }
+    QCOMPARE(QProcess::execute("xdotool", args), 0);
+    QVERIFY(ringcast.waitForLine("Mouse shake detected", 5000, from));
+    const QString shakeLine = ringcast.lines().mid(from).filter("Mouse shake detected").first();
+    QVERIFY2(shakeLine.endsWith("at position: " + point), qPrintable(hotkeyLine + "\n" + shakeLine));
+    QCOMPARE(point, QString("QPoint(350,250)"));
+}
+
+QTEST_GUILESS_MAIN(HotkeyScreensTest)
+#include "tst_hotkeyscreens.moc"

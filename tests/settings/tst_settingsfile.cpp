@@ -1,0 +1,416 @@
+#include "HostileSettings.h"
+#include "SettingsDialog.h"
+#include "SettingsFile.h"
+#include "SettingsStore.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QSettings>
+#include <QtTest>
+
+#include <cerrno>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kKeys[] = {"maxRadius",     "animationSpeed", "colorMode",
+                             "sizeMultiplierPercent", "enableAnimation", "enableShake",
+                             "shakeDistance", "shakeWindowMs",  "shakeAlternations"};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("absent");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool newTime = true)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    if (!newTime)
+        return;
+    // Qt's store rereads a file only when its size or time has changed.
+    static qint64 stamp = QDateTime::currentSecsSinceEpoch() + 1000000;
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime));
+}
+
+// Every key as both readers would see it: integer and switch conversions.
+QStringList readThroughStore()
+{
+    const settings::Store store;
+    QStringList seen;
+    for (const char *key : kKeys)
+        seen << QStringLiteral("%1=%2/%3")
+                    .arg(key)
+                    .arg(store.read(settings::IntKey{key, -99, 0, 0}))
+                    .arg(store.read(settings::BoolKey{key, true}));
+    return seen;
+}
+
+QStringList readThroughQSettings()
+{
+    QSettings store(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+    QStringList seen;
+    for (const char *key : kKeys)
+        seen << QStringLiteral("%1=%2/%3")
+                    .arg(key)
+                    .arg(store.value(key, -99).toInt())
+                    .arg(store.value(key, true).toBool());
+    return seen;
+}
+
+// Qt looks "/maxRadius" up as "maxRadius".
+bool isOurs(QString key)
+{
+    while (key.startsWith(QLatin1Char('/')))
+        key.remove(0, 1);
+    return std::count(std::begin(kKeys), std::end(kKeys), key) > 0;
+}
+
+// The files of our temporary folder besides the settings and their lock.
+QStringList leftovers(const QString &settingsPath)
+{
+    QStringList names = QFileInfo(settingsPath).dir().entryList(QDir::Files | QDir::System | QDir::Hidden);
+    names.removeAll(QFileInfo(settingsPath).fileName());
+    return names;
+}
+
+// Injected write failures for the seam.
+int failAfter = 0;
+ssize_t failingWrite(int fd, const void *data, size_t size)
+{
+    if (failAfter <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, qMin(size, size_t(failAfter)));
+    failAfter -= int(n);
+    return n;
+}
+ssize_t shortWrite(int fd, const void *data, size_t size)
+{
+    return ::write(fd, data, qMin<size_t>(size, 7));
+}
+ssize_t corruptingWrite(int fd, const void *data, size_t size)
+{
+    QByteArray bytes(static_cast<const char *>(data), int(size));
+    bytes[0] = '#';
+    return ::write(fd, bytes.constData(), size);
+}
+
+struct WriteCallSet {
+    explicit WriteCallSet(settings::file::WriteCall call) { settings::file::setWriteCall(call); }
+    ~WriteCallSet() { settings::file::setWriteCall(nullptr); }
+};
+
+} // namespace
+
+// The settings file layer against Qt's own store, and its saves against
+// failing disks, links and locks.
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void readsAsQtStoreReads();
+    void writesWhatQtStoreReadsBack();
+    void editKeepsOtherBytes_data();
+    void editKeepsOtherBytes();
+    void saveThroughSymlinkReplacesTarget_data();
+    void saveThroughSymlinkReplacesTarget();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void fullDiskKeepsOldFile();
+    void heldLockFailsAtOnce_data();
+    void heldLockFailsAtOnce();
+    void staleLockIsTakenOver_data();
+    void staleLockIsTakenOver();
+
+private:
+    QString userRoot() const { return QFileInfo(config.settingsPath()).path().chopped(9); }
+    QString systemFile() const { return systemFolder.path() + QStringLiteral("/Ringcast/Settings.conf"); }
+
+    testsupport::TempConfig config;
+    QTemporaryDir systemFolder;
+    const QByteArray oldText = "; kept\n[General]\nmaxRadius=250\n[Other]\nx=1\n";
+};
+
+void SettingsFileTest::initTestCase()
+{
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemFolder.path()));
+}
+
+void SettingsFileTest::init()
+{
+    QDir(userRoot()).removeRecursively();
+    QDir(systemFolder.path()).removeRecursively();
+    QDir().mkpath(systemFolder.path());
+}
+
+void SettingsFileTest::readsAsQtStoreReads()
+{
+    // Damaged files of every kind but the encoded values, which only we survive,
+    // as the user's file, the organization's file and the system's file.
+    int compared = 0;
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        const hostile::Variant user = hostile::make(seed);
+        const hostile::Variant organization = hostile::make(seed + 10000);
+        const hostile::Variant system = hostile::make(seed + 20000);
+        if (user.text.contains("Variant(") || organization.text.contains("Variant(")
+            || system.text.contains("Variant("))
+            continue;
+        hostile::install(user, config.settingsPath());
+        hostile::install(organization, userRoot() + QStringLiteral("/Ringcast.conf"));
+        hostile::install(system, systemFile());
+        QCOMPARE(readThroughStore(), readThroughQSettings());
+        ++compared;
+    }
+    QVERIFY(compared > 100);
+}
+
+void SettingsFileTest::writesWhatQtStoreReadsBack()
+{
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        const hostile::Variant variant = hostile::make(seed);
+        if (variant.directory || variant.text.contains("Variant("))
+            continue;
+        hostile::install(variant, config.settingsPath());
+        QStringList othersBefore;
+        {
+            QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+            for (const QString &key : qt.allKeys())
+                if (!isOurs(key))
+                    othersBefore << key + QLatin1Char('=') + qt.value(key).toString();
+        }
+        {
+            settings::Store store;
+            store.write(settings::maxRadius, int(seed));
+            store.write(settings::enableShake, seed % 2 == 0);
+            QVERIFY2(store.commit(), variant.text.toPercentEncoding(" =[]\n").constData());
+        }
+        writeFile(config.settingsPath(), readFile(config.settingsPath())); // a new time for Qt's cache
+        QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+        QCOMPARE(qt.value("maxRadius").toInt(), int(seed));
+        QCOMPARE(qt.value("enableShake").toBool(), seed % 2 == 0);
+        QStringList othersAfter;
+        for (const QString &key : qt.allKeys())
+            if (!isOurs(key))
+                othersAfter << key + QLatin1Char('=') + qt.value(key).toString();
+        QCOMPARE(othersAfter, othersBefore);
+    }
+}
+
+void SettingsFileTest::editKeepsOtherBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("no file") << QByteArray("absent") << QByteArray("[General]\nmaxRadius=320\n");
+    QTest::newRow("comments and another section")
+        << QByteArray("; mine\n[Other]\na=1\n") << QByteArray("[General]\nmaxRadius=320\n\n; mine\n[Other]\na=1\n");
+    QTest::newRow("value with a comment after it")
+        << QByteArray("[General]\nmaxRadius = 5 ; big\nfoo=bar\n") << QByteArray("[General]\nmaxRadius=320 ; big\nfoo=bar\n");
+    QTest::newRow("CRLF lines") << QByteArray("[General]\r\nfoo=bar\r\n[Other]\r\nx=1\r\n")
+                                << QByteArray("[General]\r\nmaxRadius=320\r\nfoo=bar\r\n[Other]\r\nx=1\r\n");
+    QTest::newRow("header without a newline") << QByteArray("[General]") << QByteArray("[General]\nmaxRadius=320\n");
+    QTest::newRow("open quote to the end")
+        << QByteArray("[General]\nfoo=\"bar\n[Other]\n") << QByteArray("[General]\nmaxRadius=320\nfoo=\"bar\n[Other]\n");
+    QTest::newRow("key in several sections")
+        << QByteArray("[General]\nmaxRadius=1\n[Other]\nmaxRadius=2\n[general]\nmaxRadius=3\n")
+        << QByteArray("[General]\nmaxRadius=320\n[Other]\nmaxRadius=2\n[general]\nmaxRadius=320\n");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf; c\n") << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\n\n; c\n");
+    QTest::newRow("quoted value over two lines")
+        << QByteArray("[General]\nmaxRadius=\"5\n6\"\nfoo=1\n") << QByteArray("[General]\nmaxRadius=320\nfoo=1\n");
+    QTest::newRow("keys before any header")
+        << QByteArray("foo=1\n[Other]\nx=2\n") << QByteArray("maxRadius=320\nfoo=1\n[Other]\nx=2\n");
+    QTest::newRow("encoded value elsewhere")
+        << QByteArray("[Other]\nx=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
+        << QByteArray("[General]\nmaxRadius=320\n\n[Other]\nx=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+}
+
+void SettingsFileTest::editKeepsOtherBytes()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    if (before != "absent")
+        writeFile(config.settingsPath(), before);
+    settings::Store store;
+    store.write(settings::maxRadius, 320);
+    QVERIFY(store.commit());
+    QCOMPARE(readFile(config.settingsPath()), after);
+    QCOMPARE(leftovers(config.settingsPath()), QStringList());
+}
+
+void SettingsFileTest::saveThroughSymlinkReplacesTarget_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to no file yet") << false;
+}
+
+void SettingsFileTest::saveThroughSymlinkReplacesTarget()
+{
+    QFETCH(bool, targetExists);
+    // As Qt's store saves: the link stays, the file it names gets the new contents.
+    const QString target = userRoot() + QStringLiteral("/dotfiles/ringcast.conf");
+    QDir().mkpath(QFileInfo(target).path());
+    if (targetExists)
+        writeFile(target, oldText);
+    QDir().mkpath(QFileInfo(config.settingsPath()).path());
+    QVERIFY(QFile::link(QStringLiteral("../dotfiles/ringcast.conf"), config.settingsPath()));
+    {
+        settings::Store store;
+        QCOMPARE(store.read(settings::maxRadius), targetExists ? 250 : 100);
+        store.write(settings::maxRadius, 320);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(QFileInfo(config.settingsPath()).symLinkTarget(), target);
+    const QByteArray expected = targetExists ? "; kept\n[General]\nmaxRadius=320\n[Other]\nx=1\n"
+                                             : "[General]\nmaxRadius=320\n";
+    QCOMPARE(readFile(target), expected);
+    QCOMPARE(settings::Store().read(settings::maxRadius), 320);
+}
+
+void SettingsFileTest::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<void *>("call");
+    QTest::addColumn<int>("allowed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no space after 20 bytes") << reinterpret_cast<void *>(&failingWrite) << 20 << false;
+    QTest::newRow("no space at once") << reinterpret_cast<void *>(&failingWrite) << 0 << false;
+    QTest::newRow("bytes changed on the way") << reinterpret_cast<void *>(&corruptingWrite) << 0 << false;
+    QTest::newRow("short writes") << reinterpret_cast<void *>(&shortWrite) << 0 << true;
+}
+
+void SettingsFileTest::failedWriteKeepsOldFile()
+{
+    QFETCH(void *, call);
+    QFETCH(int, allowed);
+    QFETCH(bool, saved);
+    writeFile(config.settingsPath(), oldText);
+    SettingsDialog dialog;
+    testsupport::LogCapture log;
+    failAfter = allowed;
+    {
+        WriteCallSet seam(reinterpret_cast<settings::file::WriteCall>(call));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+    }
+    const QString warning = QStringLiteral("Could not save settings to \"%1\"").arg(config.settingsPath());
+    QCOMPARE(log.count(warning), saved ? 0 : 1);
+    if (saved)
+        QVERIFY(readFile(config.settingsPath()).contains("[Other]\nx=1\n"));
+    else
+        QCOMPARE(readFile(config.settingsPath()), oldText);
+    QCOMPARE(leftovers(config.settingsPath()), QStringList());
+}
+
+void SettingsFileTest::fullDiskKeepsOldFile()
+{
+    // A tmpfs of four pages in a mount namespace of this thread's own: the
+    // old file takes two, the lock one, and the new file finds one.
+    if (::unshare(CLONE_NEWNS) != 0)
+        QSKIP(qPrintable(QStringLiteral("a full disk needs a private mount namespace (root): unshare: %1")
+                             .arg(qt_error_string(errno))));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot make mounts private: %1").arg(qt_error_string(errno))));
+    QTemporaryDir disk;
+    if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs: %1").arg(qt_error_string(errno))));
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+    const QString path = disk.path() + QStringLiteral("/Ringcast/Settings.conf");
+    const QByteArray old = oldText + "; " + QByteArray(6000, 'x') + "\n";
+    writeFile(path, old);
+    SettingsDialog dialog;
+    testsupport::LogCapture log;
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+    const QByteArray after = readFile(path);
+    const QStringList left = leftovers(path);
+    ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH);
+    qputenv("XDG_CONFIG_HOME", home);
+    QCOMPARE(log.count(QStringLiteral("Could not save settings to \"%1\"").arg(path)), 1);
+    QVERIFY(after == old);
+    QCOMPARE(left, QStringList());
+}
+
+void SettingsFileTest::heldLockFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("empty lock just made") << "empty";
+    QTest::newRow("lock of a running process") << "held";
+    QTest::newRow("FIFO at the lock path") << "fifo";
+    QTest::newRow("link to /dev/zero at the lock path") << "zero";
+}
+
+void SettingsFileTest::heldLockFailsAtOnce()
+{
+    QFETCH(QString, lock);
+    writeFile(config.settingsPath(), oldText);
+    const QString lockPath = config.settingsPath() + QStringLiteral(".lock");
+    QLockFile holder(lockPath);
+    if (lock == "empty")
+        writeFile(lockPath, {}, false);
+    else if (lock == "held")
+        QVERIFY(holder.tryLock(0));
+    else if (lock == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0644), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lockPath));
+    const QFileInfo before(lockPath);
+    QElapsedTimer clock;
+    clock.start();
+    bool saved = true;
+    {
+        settings::Store store;
+        store.write(settings::maxRadius, 320);
+        saved = store.commit();
+    }
+    const qint64 ms = clock.elapsed();
+    QVERIFY(!saved);
+    QVERIFY2(ms < testsupport::scaledTimeout(1000), qPrintable(QString::number(ms)));
+    QCOMPARE(readFile(config.settingsPath()), oldText);
+    QVERIFY(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink());
+    QCOMPARE(QFileInfo(lockPath).isSymLink(), before.isSymLink());
+    qInfo("failed after %lld ms", ms);
+}
+
+void SettingsFileTest::staleLockIsTakenOver_data()
+{
+    QTest::addColumn<bool>("ofEndedProcess");
+    QTest::newRow("empty lock an hour old") << false;
+    QTest::newRow("lock of an ended process") << true;
+}
+
+void SettingsFileTest::staleLockIsTakenOver()
+{
+    QFETCH(bool, ofEndedProcess);
+    writeFile(config.settingsPath(), oldText);
+    const QString lockPath = config.settingsPath() + QStringLiteral(".lock");
+    if (ofEndedProcess) {
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        writeFile(lockPath, QByteArray::number(pid) + "\ntrue\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+                  false);
+    } else {
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    settings::Store store;
+    store.write(settings::maxRadius, 320);
+    QVERIFY(store.commit());
+    QVERIFY(readFile(config.settingsPath()).contains("maxRadius=320\n"));
+    QVERIFY(!QFile::exists(lockPath));
+}
+
+QTEST_MAIN(SettingsFileTest)
+#include "tst_settingsfile.moc"

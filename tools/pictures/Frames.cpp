@@ -1,0 +1,145 @@
+#include "Frames.h"
+
+#include "Ringcast.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPolygon>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <utility>
+
+namespace pictures {
+namespace {
+
+constexpr int kTicksPerFrame = kFrameDelayMs / 16;
+
+// An arrow pointer with its tip where the overlay's pointer is.
+void drawPointer(QPainter &painter, QPoint tip)
+{
+    QPolygon arrow({{0, 0}, {0, 17}, {4, 13}, {7, 20}, {10, 19}, {7, 12}, {12, 12}});
+    arrow.translate(tip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(arrow);
+}
+
+QImage frame(Ringcast &overlay)
+{
+    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kDesktop);
+    overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QPainter painter(&image);
+    drawPointer(painter, QPoint(overlay.width() / 2, overlay.height() / 2));
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Starts with the first seed whose draw gives the wanted effect, so every run
+// makes the same pictures.
+void startWithEffect(Ringcast &overlay, QRandomGenerator &random, int effect)
+{
+    for (quint32 seed = 1;; ++seed) {
+        random.seed(seed);
+        overlay.startAnimation(QPoint(100, 100));
+        if (overlay.effect() == effect)
+            return;
+    }
+}
+
+bool touchesEdge(const QImage &image, QRgb background)
+{
+    const int right = image.width() - 1, bottom = image.height() - 1;
+    for (int x = 0; x <= right; ++x)
+        if (image.pixel(x, 0) != background || image.pixel(x, bottom) != background)
+            return true;
+    for (int y = 0; y <= bottom; ++y)
+        if (image.pixel(0, y) != background || image.pixel(right, y) != background)
+            return true;
+    return false;
+}
+
+int drawnPixels(const QImage &image, QRgb background)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != background;
+    return count;
+}
+
+} // namespace
+
+QList<QImage> effectFrames(const testsupport::TempConfig &config, int effect, int colorMode)
+{
+    config.write("[General]\ncolorMode=" + QByteArray::number(colorMode) + "\n");
+    Ringcast overlay;
+    QRandomGenerator random;
+    qint64 now = 0;
+    overlay.setRandomGenerator(&random);
+    overlay.setClock([&now] { return now += 20000; }); // every start draws anew
+    startWithEffect(overlay, random, effect);
+    QList<QImage> frames;
+    for (int tick = 0; overlay.animating(); ++tick) {
+        if (tick % kTicksPerFrame == 0)
+            frames.append(frame(overlay));
+        overlay.updateAnimation();
+    }
+    return frames;
+}
+
+int showcaseFrame(const QList<QImage> &frames, QColor background)
+{
+    // A whole effect beats any cut one; among equals, the fuller one wins.
+    const QRgb plain = background.rgb();
+    int best = -1;
+    std::pair<bool, int> bestScore{false, -1};
+    for (int i = 0; i < frames.size(); ++i) {
+        const QImage image = frames.at(i).convertToFormat(QImage::Format_RGB32);
+        const std::pair<bool, int> score{!touchesEdge(image, plain), drawnPixels(image, plain)};
+        if (score > bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+QList<QImage> startingAt(const QList<QImage> &frames, int first)
+{
+    if (first <= 0 || first >= frames.size())
+        return frames;
+    return frames.mid(first) + frames.mid(0, first);
+}
+
+QString writeApng(const QList<QImage> &frames, int delayMs, const QString &path)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder");
+    QStringList args{path};
+    for (int i = 0; i < frames.size(); ++i) {
+        const QString name = dir.filePath(QStringLiteral("frame%1.png").arg(i, 4, 10, QLatin1Char('0')));
+        if (!frames.at(i).save(name, "PNG"))
+            return QStringLiteral("cannot write ") + name;
+        args << name;
+    }
+    if (frames.isEmpty())
+        return QStringLiteral("no frames");
+    // The delay as a fraction of a second; apngasm loops for ever by default.
+    args << QString::number(delayMs) << QStringLiteral("1000");
+    QProcess apngasm;
+    apngasm.setProcessChannelMode(QProcess::MergedChannels);
+    apngasm.start(QStringLiteral("apngasm"), args);
+    if (!apngasm.waitForStarted())
+        return QStringLiteral("apngasm not found: run tools/deps.sh");
+    apngasm.waitForFinished(-1);
+    if (apngasm.exitStatus() != QProcess::NormalExit || apngasm.exitCode() != 0 || !QFile::exists(path))
+        return QStringLiteral("apngasm failed: ") + QString::fromLocal8Bit(apngasm.readAll());
+    return QString();
+}
+
+} // namespace pictures

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace testsupport {
+class TempConfig;
+}
+
+// The README's animated pictures: the frames of one effect as the overlay
+// draws them, the frame to show first, and the file apngasm makes of them.
+namespace pictures {
+
+const QColor kDesktop(0x3b, 0x42, 0x52); // the plain background behind the effect
+constexpr int kFrameDelayMs = 32;        // every other 16 ms tick keeps the files small
+
+// One frame per kFrameDelayMs of one whole animation, from its start, with a
+// pointer drawn at the centre. The colour mode goes through the settings
+// store that `config` stands for.
+QList<QImage> effectFrames(const testsupport::TempConfig &config, int effect, int colorMode);
+
+// The frame that shows the most of the effect without cutting it at the
+// picture's edge: a viewer that shows only the first frame shows this one.
+// -1 for no frames.
+int showcaseFrame(const QList<QImage> &frames, QColor background = kDesktop);
+
+// The same cycle, starting at `first`.
+QList<QImage> startingAt(const QList<QImage> &frames, int first);
+
+// An animated PNG that loops for ever, by apngasm. Returns the error, or an
+// empty string.
+QString writeApng(const QList<QImage> &frames, int delayMs, const QString &path);
+
+} // namespace pictures
