@@ -3,8 +3,10 @@
 #include "GlobalKeyHandler.h"
 #include "HotkeyListener.h"
 #include "Ringcast.h"
-#include "SettingsDialog.h"
 #include "SettingsRequests.h"
+#include "DisplayClaim.h"
+#include "SettingsFileWatcher.h"
+#include "SettingsStore.h"
 #include "XPointer.h"
 
 #include <QApplication>
@@ -20,6 +22,11 @@
 namespace {
 
 constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
+
+constexpr char kWaylandSession[] =
+    "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
+    "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
 
 enum class Mode { Normal, Settings, Help };
 
@@ -46,6 +53,19 @@ Options scanOptions(int argc, char **argv)
     return options;
 }
 
+// "--version" needs no display, so it is looked for before anything else,
+// by the same rule: the first of the options that end the scan decides.
+bool versionAsked(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+        if (std::strcmp(argv[i], "--settings") == 0 || std::strcmp(argv[i], "--help") == 0)
+            return false;
+    }
+    return false;
+}
+
 void printUsage()
 {
     qDebug() << "Usage:";
@@ -64,15 +84,41 @@ void prepareWindow(QWidget &window)
         store->resize(window.size());
 }
 
+// The hotkey and the shake speak X, so the overlay belongs on the same X
+// server, which Qt would leave for Wayland in a Wayland session. The user's
+// own choice stands, as does a lone Wayland display.
+void choosePlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland");
+}
+
+bool waylandSession()
+{
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 int runNormal(QApplication &app)
 {
+    if (waylandSession())
+        qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    keyHandler->setPointerSource([pointer = std::make_shared<XPointer>()] { return pointer->pos(); });
-    auto dialog = std::make_unique<SettingsDialog>();
-    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get());
+    auto *pointer = new XPointer;
+    keyHandler->setPointerSource([pointer] { return pointer->pos(); });
+    keyHandler->setMotionWatch(pointer); // owns it
+    auto dialog = std::make_unique<InstanceDialog>();
+    // Saves made elsewhere (the standalone dialog, another tool, an editor)
+    // take effect as if this instance's own dialog had made them.
+    auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
+    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get());
+    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
     app.installEventFilter(keyHandler.get());
     // Last, so it is stopped and joined before the overlay it posts to goes.
     HotkeyListener hotkeyListener(overlay.get());
@@ -85,6 +131,10 @@ int runNormal(QApplication &app)
 
 int runRingcast(int &argc, char **argv)
 {
+    if (versionAsked(argc, argv)) {
+        std::fputs("ringcast " RINGCAST_VERSION "\n", stdout);
+        return 0;
+    }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fputs(kNoDisplay, stderr);
         std::fputc('\n', stderr);
@@ -98,6 +148,7 @@ int runRingcast(int &argc, char **argv)
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    choosePlatform();
     QApplication app(argc, argv);
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
@@ -106,6 +157,12 @@ int runRingcast(int &argc, char **argv)
     }
     if (options.mode == Mode::Settings)
         return runStandaloneSettings();
+    // Before anything grabs keys or polls: a second copy would play every
+    // animation twice.
+    if (claimDisplay() == DisplayClaim::Taken) {
+        qWarning() << kAlreadyRunning;
+        return 0;
+    }
     if (options.debug)
         qDebug() << "Running in debug mode";
     return runNormal(app);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ShakeSchedule.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPair>
 #include <QPoint>
@@ -7,6 +10,7 @@
 
 #include <functional>
 
+class MotionWatch;
 class QKeyEvent;
 class QTimer;
 class Ringcast;
@@ -22,10 +26,17 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // Test seams: the pointer's global position and the wall clock (ms since
-    // the epoch). The constructor's own pointer read uses the real pointer.
+    // Test seams: the pointer's global position, the wall clock (ms since
+    // the epoch) and the clock of the poll's tick grid (ms since start-up).
+    // The constructor's own pointer read uses the real pointer.
     void setPointerSource(std::function<QPoint()> source);
     void setClock(std::function<qint64()> source);
+    void setTickClock(std::function<qint64()> source);
+
+    // Lets the shake poll rest while the pointer does; without a watch it
+    // ticks all the time. Takes ownership; `watch` and the pointer source
+    // should see the same display, so a motion is never seen by only one.
+    void setMotionWatch(MotionWatch *watch);
 
 signals:
     void openSettings();
@@ -38,6 +49,11 @@ private slots:
 
 private:
     bool keyPressed(const QKeyEvent *event);
+    void pollShake();
+    void switchShake(bool on);
+    void scheduleShakeTick();
+    bool restShake();
+    void pointerMoved();
 
     Ringcast *overlay;
     // The Ctrl trigger: false = armed (the next Ctrl press starts the effect),
@@ -51,6 +67,11 @@ private:
     int shakeAlternations = 3;
     QVector<QPair<qint64, int>> shakeHistory;
 
+    ShakeSchedule shakeSchedule;
+    MotionWatch *motionWatch = nullptr;
+    QElapsedTimer sinceStart;
+
     std::function<QPoint()> pointer;
     std::function<qint64()> clock;
+    std::function<qint64()> tickClock;
 };

@@ -2,11 +2,13 @@
 
 #include <QImage>
 #include <QX11Info>
+#include <QtDebug>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace compositor {
@@ -16,6 +18,13 @@ namespace {
 xcb_connection_t *qtConnection()
 {
     return QX11Info::isPlatformX11() ? static_cast<xcb_connection_t *>(QX11Info::connection()) : nullptr;
+}
+
+// Qt's connection where it can shape windows: a shape request to a server
+// without the extension would fail with an error.
+xcb_connection_t *shapeConnection()
+{
+    return canShape() ? qtConnection() : nullptr;
 }
 
 // `mask` in the layout the server reads bitmaps in: its bit order, its byte
@@ -52,6 +61,48 @@ bool running()
     // Qt follows the selection's owner through XFixes events, so asking it
     // costs no round trip to the server on the way to showing the overlay.
     return QX11Info::isCompositingManagerRunning(QX11Info::appScreen());
+}
+
+bool canShape()
+{
+    static const bool available = [] {
+        xcb_connection_t *connection = qtConnection();
+        if (!connection)
+            return false;
+        const xcb_query_extension_reply_t *shape = xcb_get_extension_data(connection, &xcb_shape_id);
+        if (shape && shape->present)
+            return true;
+        qWarning() << "The X server has no SHAPE extension: without a compositing manager the overlay "
+                      "shows as an opaque square";
+        return false;
+    }();
+    return available;
+}
+
+void refuseShadow(unsigned long window)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
+        return;
+    static const char name[] = "_COMPTON_SHADOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    const uint32_t none = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 1, &none);
+    std::free(atom);
+}
+
+void announce(unsigned long window)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
+        return;
+    xcb_map_window(connection, xcb_window_t(window));
+    xcb_unmap_window(connection, xcb_window_t(window));
+    xcb_flush(connection);
 }
 
 void flush()
@@ -93,7 +144,7 @@ void WindowShape::ensureBitmap(unsigned long window, const QSize &size)
 
 void WindowShape::set(unsigned long window, const QImage &mask)
 {
-    xcb_connection_t *connection = qtConnection();
+    xcb_connection_t *connection = shapeConnection();
     if (!connection || mask.isNull())
         return;
     QByteArray data = serverBitmap(connection, mask);
@@ -110,7 +161,7 @@ void WindowShape::set(unsigned long window, const QImage &mask)
 
 void WindowShape::setEmpty(unsigned long window)
 {
-    xcb_connection_t *connection = qtConnection();
+    xcb_connection_t *connection = shapeConnection();
     if (!connection)
         return;
     setRectangles(connection, window);
@@ -119,7 +170,7 @@ void WindowShape::setEmpty(unsigned long window)
 
 void WindowShape::clear(unsigned long window)
 {
-    xcb_connection_t *connection = qtConnection();
+    xcb_connection_t *connection = shapeConnection();
     if (!connection)
         return;
     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window), 0, 0,

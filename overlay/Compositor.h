@@ -9,20 +9,33 @@ class QImage;
 // they stay in order with Qt's requests for the same window: whether a
 // compositing manager blends translucent windows, and the window's shape for
 // when none does. Without X (the offscreen platform) there is nothing to
-// shape, and translucency is taken as given.
+// shape, and translucency is taken as given. Requests go out through xcb:
+// Xlib on Qt's connection never reads a reply, so it keeps a record of every
+// request it sends until its own sync every 65 536 requests.
 namespace compositor {
 
 // Whether some client owns the _NET_WM_CM_S<screen> selection; true without X.
 bool running();
 
+// Whether the X server can shape windows, asked of it once; the first call
+// without the SHAPE extension logs a warning. False without X.
+bool canShape();
+
+// Asks compositing managers for no shadow around `window`, in the one
+// property that they read whatever their window type rules say.
+void refuseShadow(unsigned long window);
+
+// Maps and at once unmaps the hidden `window`, which must show nothing (an
+// empty shape): compositing managers then know it as a mapped window before
+// anything moves it.
+void announce(unsigned long window);
+
 // Sends what the calls below have queued.
 void flush();
 
 // The shape of one window, kept in one server bitmap that every frame
-// reuses; a mask equal to the last one sent costs no request. Requests go
-// out through xcb: Xlib on Qt's connection never reads a reply, so it would
-// keep a record of every request it sent for good. Calls queue requests
-// without flushing.
+// reuses; a mask equal to the last one sent costs no request. Calls queue
+// requests without flushing, and do nothing where the server cannot shape.
 class WindowShape {
 public:
     WindowShape() = default;

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWindow>
 #include <QtDebug>
+#include <QtPlatformHeaders/QXcbWindowFunctions>
 
 #include <algorithm>
 #include <climits>
@@ -39,7 +41,20 @@ Ringcast::Ringcast(QWidget *parent)
     setFixedSize(200, 200);
     connect(animationTimer, &QTimer::timeout, this, &Ringcast::updateAnimation);
     hide();
+    markWindow();
     loadSettings();
+}
+
+// Compositing managers draw shadows by their own rules, read as the window
+// maps: picom by _COMPTON_SHADOW whatever its rules, and by window type (its
+// sample rules give drag-and-drop icons, which follow the pointer as the
+// overlay does, none). The native window exists from here on, unmapped.
+void Ringcast::markWindow()
+{
+    winId();
+    QXcbWindowFunctions::setWmWindowType(windowHandle(), QXcbWindowFunctions::Dnd);
+    compositor::refuseShadow(winId());
+    compositor::canShape(); // warns at start-up, once, if it cannot
 }
 
 Ringcast::~Ringcast() = default;
@@ -90,13 +105,8 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         qDebug() << "Animation disabled in settings";
         return;
     }
-    move(mousePos.x() - width() / 2, mousePos.y() - height() / 2);
-    choosePath();
-    // Before the map, so that its exposure already goes unselected.
-    frameUpload();
-    show();
-    // The map goes out before anything is drawn.
-    compositor::flush();
+    composited = compositorCheck();
+    placeAt(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2));
     chooseEffect();
     particles.clear();
     makeParticles();
@@ -107,19 +117,35 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     presentFrame();
 }
 
-// A compositing manager may come or go while we run: each animation follows
-// the one present at its start.
-void Ringcast::choosePath()
+// Nothing shows between the map and the first painted frame. xcompmgr gives
+// a window that it is told moved or restacked before it ever saw it mapped a
+// shadow, kept until the window unmaps, and Qt restacks the window as it
+// maps it: so the empty window is mapped once before it moves.
+void Ringcast::placeAt(const QPoint &topLeft)
 {
-    const bool wasComposited = composited;
-    composited = compositorCheck();
-    if (composited) {
-        if (!wasComposited)
-            shape->clear(winId());
-        return;
-    }
-    // Nothing shows between the map and the first painted frame.
     shape->setEmpty(winId());
+    shaped = true;
+    // Before any map, so that its exposure already goes unselected.
+    frameUpload();
+    // Without shapes the window would show at its old place for a moment.
+    if (!isVisible() && compositor::canShape())
+        compositor::announce(winId());
+    move(topLeft);
+    show();
+    // The map goes out before anything is drawn.
+    compositor::flush();
+}
+
+// A compositing manager may come or go at any moment, mid-animation too:
+// each frame follows the one present now. The shaped path sets the frame's
+// own shape as it paints.
+void Ringcast::followCompositor()
+{
+    const bool wasShaped = shaped;
+    composited = compositorCheck();
+    shaped = !composited;
+    if (composited && wasShaped)
+        shape->clear(winId());
 }
 
 void Ringcast::chooseEffect()

@@ -42,7 +42,8 @@ public:
     // Test seams: wall clock (ms since the epoch) and random source.
     void setClock(std::function<qint64()> clock);
     void setRandomGenerator(QRandomGenerator *generator);
-    // Test seam: whether a compositing manager blends the window, asked at each start.
+    // Test seam: whether a compositing manager blends the window, asked at
+    // each start and each frame.
     void setCompositorCheck(std::function<bool()> check);
 
     bool animating() const { return isAnimating; }
@@ -63,7 +64,9 @@ protected:
 
 private:
     int draw(int bound);
-    void choosePath();
+    void markWindow();
+    void placeAt(const QPoint &topLeft);
+    void followCompositor();
     void chooseEffect();
     void makeParticles();
     void advanceParticles();
@@ -90,8 +93,10 @@ private:
     bool enableAnimation = true;
 
     // With a compositing manager the window is translucent; without one it is
-    // shaped to each frame's opaque pixels (see drawFrame).
+    // shaped to each frame's opaque pixels (see drawFrame). Each frame
+    // follows the manager present when it paints.
     bool composited = true;
+    bool shaped = false; // the window's shape is set: empty before a start's first frame
 
     std::function<qint64()> clock;
     QRandomGenerator *random;

@@ -225,6 +225,7 @@ void Ringcast::paintEvent(QPaintEvent *)
 {
     if (!isAnimating)
         return;
+    followCompositor();
     QPainter painter(this);
     if (composited) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -247,6 +248,7 @@ bool Ringcast::presentFrame()
     FrameUpload *out = frameUpload();
     if (!out)
         return false;
+    followCompositor();
     drawFrame(out->frame());
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)

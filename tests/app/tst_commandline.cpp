@@ -16,6 +16,9 @@ private slots:
     void firstOfSettingsOrHelpDecides();
     void normalModeIgnoresStrayArguments_data();
     void normalModeIgnoresStrayArguments();
+    void versionNeedsNoDisplay_data();
+    void versionNeedsNoDisplay();
+    void laterVersionDoesNotDecide();
 
 private:
     testsupport::TempConfig config;
@@ -113,6 +116,44 @@ void CommandLineTest::normalModeIgnoresStrayArguments()
     QCOMPARE(process.countLines("Running in debug mode"), debugLines);
     QVERIFY(!process.lines().contains("Usage:"));
     QCOMPARE(process.raw().state(), QProcess::Running);
+}
+
+void CommandLineTest::versionNeedsNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("withDisplay");
+    QTest::newRow("with a display") << QStringList{"--version"} << true;
+    QTest::newRow("without a display") << QStringList{"--version"} << false;
+    QTest::newRow("first of the deciding options") << QStringList{"--debug", "--version", "--help", "--settings"}
+                                                   << true;
+}
+
+void CommandLineTest::versionNeedsNoDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, withDisplay);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!withDisplay) {
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    }
+    process.setProcessEnvironment(env);
+    process.start(testsupport::ringcastBinary(), args);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("ringcast " RINGCAST_VERSION "\n"));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void CommandLineTest::laterVersionDoesNotDecide()
+{
+    // "--help" and "--settings" keep their rule: the first of them decides.
+    RingcastProcess help({"--help", "--version"});
+    QCOMPARE(help.waitForExit(), 0);
+    QVERIFY(help.lines().contains("Usage:"));
+    QVERIFY(!help.lines().contains(QStringLiteral("ringcast " RINGCAST_VERSION)));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -24,8 +24,15 @@ private slots:
     void unwritableStoreIsReported();
     void hotkeyPlaysNothingWhenDisabled();
     void taskBarFindsTheMenuEntry();
+    void standaloneSaveReachesRunningInstance();
+    void handEditReachesRunningInstance();
+    void saveDuringAnimationDoesNotRestartIt();
 
 private:
+    // Presses Ctrl+Alt+M until `line` is logged after line `from`: the
+    // listener's grab, and a reread after a save, may still be on the way.
+    bool pressHotkeyUntil(RingcastProcess &process, const QString &line, int from = 0);
+
     // Waits for the standalone dialog, puts the pointer on it (no window
     // manager: keys go to the window under the pointer) and types `key`.
     bool typeIntoDialog(const char *key);
@@ -171,6 +178,95 @@ void SettingsEndToEndTest::taskBarFindsTheMenuEntry()
     QVERIFY2(icon.contains(QRegularExpression("Icon \\((16|24|32|48|64|128) x \\1\\)")), qPrintable(icon));
     QVERIFY(typeIntoDialog("Escape"));
     QCOMPARE(process.waitForExit(), 0);
+}
+
+bool SettingsEndToEndTest::pressHotkeyUntil(RingcastProcess &process, const QString &line, int from)
+{
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        x.tap({"Control_L", "Alt_L", "m"});
+        if (process.waitForLine(line, 200, from))
+            return true;
+    }
+    return false;
+}
+
+void SettingsEndToEndTest::standaloneSaveReachesRunningInstance()
+{
+    // No settings folder yet: the save creates it under the running copy.
+    QDir(QFileInfo(config.settingsPath()).absolutePath()).removeRecursively();
+    RingcastProcess running;
+    QVERIFY(running.waitForLine("Ringcast started"));
+    QVERIFY(pressHotkeyUntil(running, "Animation started"));
+    QVERIFY(running.waitForLine("Animation finished"));
+
+    // A click on the margin activates the dialog, which puts the focus on
+    // its first editor; the fifth is "Enable Animation".
+    RingcastProcess dialog({"--settings"});
+    QVERIFY(dialog.waitForLine("Opening settings in standalone mode"));
+    const auto window = x.waitForWindow(kTitle);
+    QVERIFY(window);
+    x.click(window->geometry.left() + 3, window->geometry.center().y());
+    QVERIFY(x.waitForFocus(window->id));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(typeIntoDialog("Tab"));
+    QVERIFY(typeIntoDialog("space"));
+    QVERIFY(typeIntoDialog("Return"));
+    QCOMPARE(dialog.waitForExit(), 0);
+    QCOMPARE(generalKeys(config.read()).value("enableAnimation"), QStringLiteral("false"));
+
+    // A save is followed within a second; a press before that would play.
+    QTest::qWait(testsupport::scaledTimeout(1000));
+    const int from = running.lines().size();
+    QVERIFY(pressHotkeyUntil(running, "Animation disabled in settings", from));
+    QVERIFY(!x.findOverlay());
+    QCOMPARE(running.countLines("Animation started"), 1);
+}
+
+void SettingsEndToEndTest::handEditReachesRunningInstance()
+{
+    const QPoint left(400, 500), right(600, 500);
+    config.write("[General]\nenableShake=true\n");
+    x.movePointer(left.x(), left.y());
+    RingcastProcess running;
+    QVERIFY(running.waitForLine("Ringcast started"));
+    x.shake(left, right, 7);
+    QVERIFY(running.waitForLine("Mouse shake detected"));
+    QVERIFY(running.waitForLine("Animation finished"));
+
+    // The file rewritten in place, as a text editor may: a save is followed
+    // within a second, so a shake after that finds the shake turned off.
+    config.write("[General]\nenableShake=false\n");
+    QTest::qWait(testsupport::scaledTimeout(1000));
+    x.shake(left, right, 7);
+    QTest::qWait(500); // the last moves need a few polls to be seen
+    QCOMPARE(running.countLines("Mouse shake detected"), 1);
+    QVERIFY(!x.findOverlay());
+}
+
+void SettingsEndToEndTest::saveDuringAnimationDoesNotRestartIt()
+{
+    // 1000 px of rings at 1 px a 16 ms tick: 16 s of animation.
+    const QByteArray slow = "[General]\nmaxRadius=500\nsizeMultiplierPercent=200\nanimationSpeed=1\n";
+    config.write(slow);
+    RingcastProcess running;
+    QVERIFY(running.waitForLine("Ringcast started"));
+    QVERIFY(pressHotkeyUntil(running, "Animation started"));
+    QVERIFY(x.waitForOverlay(true));
+    const int from = running.lines().size();
+
+    config.write(slow + "enableAnimation=false\n");
+    QTest::qWait(testsupport::scaledTimeout(1000));
+    // The press after the reread is refused; the animation it finds goes on.
+    QVERIFY(pressHotkeyUntil(running, "Animation disabled in settings", from));
+    QVERIFY(x.findOverlay());
+    QCOMPARE(running.countLines("Animation finished"), 0);
+
+    // A faster speed saved now ends the same animation early.
+    config.write("[General]\nmaxRadius=500\nsizeMultiplierPercent=200\nanimationSpeed=20\n"
+                 "enableAnimation=false\n");
+    QVERIFY(running.waitForLine("Animation finished", 5000));
+    QCOMPARE(running.countLines("Animation started"), 1);
+    QCOMPARE(running.countLines("Animation finished"), 1);
 }
 
 QTEST_GUILESS_MAIN(SettingsEndToEndTest)

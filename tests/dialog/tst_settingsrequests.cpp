@@ -11,7 +11,8 @@
 #include <functional>
 
 // Settings requests of a running instance, in process: the modal run, the
-// rereads after it, and the dialog kept between openings.
+// rereads after it, and the dialog built at the first request and refilled
+// from the store at every one.
 class SettingsRequestsTest : public QObject {
     Q_OBJECT
 
@@ -20,7 +21,8 @@ private slots:
     void rereadsOnlyAfterOk_data();
     void rereadsOnlyAfterOk();
     void requestWhileOpenOpensNothing();
-    void editsSurviveBetweenOpenings();
+    void dialogIsBuiltAtFirstRequest();
+    void reopeningShowsTheStore();
     void closingDialogKeepsProgramRunning_data();
     void closingDialogKeepsProgramRunning();
     void ctrlInOpenDialogStartsAnimation();
@@ -34,11 +36,12 @@ namespace {
 
 // Runs `action` once the dialog's modal run has shown it. Whatever the
 // action does, the dialog is closed afterwards so no run can hang the test.
-void inOpenDialog(QDialog *dialog, std::function<void()> action)
+void inOpenDialog(InstanceDialog *dialogs, std::function<void(QDialog *)> action)
 {
-    QTimer::singleShot(0, dialog, [dialog, action] {
-        QVERIFY(dialog->isVisible());
-        action();
+    QTimer::singleShot(0, [dialogs, action] {
+        QDialog *dialog = dialogs->current();
+        QVERIFY(dialog && dialog->isVisible());
+        action(dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
@@ -50,7 +53,7 @@ struct Instance {
 
     Ringcast overlay;
     GlobalKeyHandler keyHandler{&overlay};
-    SettingsDialog dialog;
+    InstanceDialog dialog;
 };
 
 // Installs the key handler as the application's filter while it lives.
@@ -59,6 +62,14 @@ struct FilterInstalled {
     ~FilterInstalled() { qApp->removeEventFilter(filter); }
     QObject *filter;
 };
+
+int settingsDialogsAlive()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        count += qobject_cast<SettingsDialog *>(widget) ? 1 : 0;
+    return count;
+}
 
 } // namespace
 
@@ -80,39 +91,40 @@ void SettingsRequestsTest::rereadsOnlyAfterOk()
 {
     QFETCH(QString, how);
     QFETCH(QStringList, rereads);
-    SettingsDialog dialog;
+    InstanceDialog dialog;
     QStringList recorded;
     const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay"; },
                                          [&] { recorded << "key handler"; });
-    inOpenDialog(&dialog, [&] {
+    inOpenDialog(&dialog, [&](QDialog *shown) {
         if (how == "Escape")
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QTest::keyClick(shown, Qt::Key_Escape);
         else
-            buttonFor(&dialog, how)->click();
+            buttonFor(shown, how)->click();
     });
     handler();
-    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.current()->isVisible());
     QCOMPARE(recorded, rereads);
 }
 
 void SettingsRequestsTest::requestWhileOpenOpensNothing()
 {
-    SettingsDialog dialog;
+    InstanceDialog dialog;
     QStringList recorded;
     const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay"; },
                                          [&] { recorded << "key handler"; });
     QStringList duringSecondRequest;
     QStringList loggedBySecondRequest;
-    inOpenDialog(&dialog, [&] {
+    inOpenDialog(&dialog, [&](QDialog *shown) {
         // A nested modal run would block here until something closed it; Qt
         // refuses one with a warning.
-        QTimer::singleShot(2000, &dialog, &QDialog::reject);
+        QTimer::singleShot(2000, shown, &QDialog::reject);
         const testsupport::LogCapture log;
         handler();
         loggedBySecondRequest = log.lines();
         duringSecondRequest = recorded;
-        QVERIFY(dialog.isVisible());
-        buttonFor(&dialog, "OK")->click();
+        QVERIFY(shown->isVisible());
+        QCOMPARE(dialog.current(), shown);
+        buttonFor(shown, "OK")->click();
     });
     handler();
     QCOMPARE(duringSecondRequest, QStringList());
@@ -120,32 +132,56 @@ void SettingsRequestsTest::requestWhileOpenOpensNothing()
     QCOMPARE(recorded, (QStringList{"overlay", "key handler"}));
 }
 
-void SettingsRequestsTest::editsSurviveBetweenOpenings()
+void SettingsRequestsTest::dialogIsBuiltAtFirstRequest()
 {
     Instance instance;
-    QSpinBox *maxRadius = spinBoxFor(&instance.dialog, "Max Radius:");
+    // Start-up builds no dialog: it would load fonts for nothing.
+    QVERIFY(!instance.dialog.current());
+    QCOMPARE(settingsDialogsAlive(), 0);
+
+    QDialog *first = nullptr;
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) { first = shown; });
+    emit instance.keyHandler.openSettings();
+    QVERIFY(first);
+    QDialog *second = nullptr;
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) { second = shown; });
+    emit instance.keyHandler.openSettings();
+    QCOMPARE(second, first);
+    QCOMPARE(settingsDialogsAlive(), 1);
+}
+
+void SettingsRequestsTest::reopeningShowsTheStore()
+{
+    Instance instance;
     QCOMPARE(instance.overlay.effectiveRadius(), 150); // 100 px at 150 %
 
-    inOpenDialog(&instance.dialog, [&] {
-        maxRadius->setValue(300);
-        buttonFor(&instance.dialog, "Cancel")->click();
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) {
+        spinBoxFor(shown, "Max Radius:")->setValue(300);
+        buttonFor(shown, "Cancel")->click();
     });
     emit instance.keyHandler.openSettings();
     // Direct connection: the emission returns only once the dialog is closed.
-    QVERIFY(!instance.dialog.isVisible());
+    QVERIFY(!instance.dialog.current()->isVisible());
     QVERIFY(!QFile::exists(config.settingsPath()));
     QCOMPARE(instance.overlay.effectiveRadius(), 150);
 
-    // Another process writes the store meanwhile; the open dialog is not refilled.
-    config.write("[General]\nmaxRadius=20\n");
+    // Another process writes the store meanwhile: the next opening shows
+    // what it saved, not the cancelled edit, and OK keeps the rest of it.
+    config.write("[General]\nmaxRadius=20\ncolorMode=2\n");
     int shownAtReopening = 0;
-    inOpenDialog(&instance.dialog, [&] {
+    int colourAtReopening = -1;
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) {
+        QSpinBox *maxRadius = spinBoxFor(shown, "Max Radius:");
         shownAtReopening = maxRadius->value();
-        buttonFor(&instance.dialog, "OK")->click();
+        colourAtReopening = shownValue(editorFor(shown, "Ring Color:"));
+        maxRadius->setValue(300);
+        buttonFor(shown, "OK")->click();
     });
     emit instance.keyHandler.openSettings();
-    QCOMPARE(shownAtReopening, 300);
+    QCOMPARE(shownAtReopening, 20);
+    QCOMPARE(colourAtReopening, 2);
     QCOMPARE(generalKeys(config.read()).value("maxRadius"), QStringLiteral("300"));
+    QCOMPARE(generalKeys(config.read()).value("colorMode"), QStringLiteral("2"));
     QCOMPARE(instance.overlay.effectiveRadius(), 450);
 }
 
@@ -161,7 +197,7 @@ void SettingsRequestsTest::closingDialogKeepsProgramRunning()
     QFETCH(QString, button);
     Instance instance;
     QTimer::singleShot(0, &instance.keyHandler, [&] {
-        inOpenDialog(&instance.dialog, [&] { buttonFor(&instance.dialog, button)->click(); });
+        inOpenDialog(&instance.dialog, [&](QDialog *shown) { buttonFor(shown, button)->click(); });
         emit instance.keyHandler.openSettings();
         QTimer::singleShot(100, [] { qApp->exit(42); });
     });
@@ -176,13 +212,13 @@ void SettingsRequestsTest::ctrlInOpenDialogStartsAnimation()
     const FilterInstalled filter(&instance.keyHandler);
     bool animating = false;
     bool stillOpen = false;
-    inOpenDialog(&instance.dialog, [&] {
-        QTest::keyPress(&instance.dialog, Qt::Key_Control);
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) {
+        QTest::keyPress(shown, Qt::Key_Control);
         animating = instance.overlay.animating();
-        QTest::keyRelease(&instance.dialog, Qt::Key_Control);
+        QTest::keyRelease(shown, Qt::Key_Control);
         // A request typed into the open dialog opens nothing more.
-        QTest::keyClick(&instance.dialog, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        stillOpen = instance.dialog.isVisible();
+        QTest::keyClick(shown, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        stillOpen = shown->isVisible();
     });
     emit instance.keyHandler.openSettings();
     QVERIFY(animating);
@@ -193,9 +229,9 @@ void SettingsRequestsTest::disabledAnimationTakesEffectAtOnce()
 {
     Instance instance;
     const FilterInstalled filter(&instance.keyHandler);
-    inOpenDialog(&instance.dialog, [&] {
-        qobject_cast<QCheckBox *>(editorFor(&instance.dialog, "Enable Animation"))->setChecked(false);
-        buttonFor(&instance.dialog, "OK")->click();
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) {
+        qobject_cast<QCheckBox *>(editorFor(shown, "Enable Animation"))->setChecked(false);
+        buttonFor(shown, "OK")->click();
     });
     emit instance.keyHandler.openSettings();
     QCOMPARE(generalKeys(config.read()).value("enableAnimation"), QStringLiteral("false"));
@@ -207,8 +243,8 @@ void SettingsRequestsTest::disabledAnimationTakesEffectAtOnce()
 
     // The Ctrl trigger still reports itself; the overlay plays nothing.
     bool animating = true;
-    inOpenDialog(&instance.dialog, [&] {
-        QTest::keyClick(&instance.dialog, Qt::Key_Control);
+    inOpenDialog(&instance.dialog, [&](QDialog *shown) {
+        QTest::keyClick(shown, Qt::Key_Control);
         animating = instance.overlay.animating();
     });
     emit instance.keyHandler.openSettings();

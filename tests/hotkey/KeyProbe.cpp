@@ -31,6 +31,14 @@ KeyProbe::~KeyProbe()
         XCloseDisplay(display);
 }
 
+void KeyProbe::grabHotkey()
+{
+    const int m = XKeysymToKeycode(display, XStringToKeysym("m"));
+    for (unsigned modifiers : {ControlMask | Mod1Mask, ControlMask | Mod1Mask | Mod2Mask})
+        XGrabKey(display, m, modifiers, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+}
+
 int KeyProbe::keycode(const char *keysymName)
 {
     Display *lookup = XOpenDisplay(nullptr);

@@ -14,6 +14,8 @@ public:
     KeyProbe &operator=(const KeyProbe &) = delete;
 
     bool ok() const { return focused; }
+    // Holds Ctrl+Alt+M, also with Num Lock, as a program that owns it would.
+    void grabHotkey();
     static int keycode(const char *keysymName);
     // Collects presses until one with `keycode` arrives; false on time-out.
     bool waitForPress(int keycode, int timeoutMs = 3000);

@@ -22,7 +22,7 @@ private slots:
     void combination_data();
     void combination();
     void autoRepeatRestartsAtThePointer();
-    void secondInstanceReportsTheRefusal();
+    void grabHeldElsewhereIsReported();
     void runsOnWithoutAnXConnection();
     void survivesTheServerGoingAway_data();
     void survivesTheServerGoingAway();
@@ -202,24 +202,25 @@ void HotkeyTest::autoRepeatRestartsAtThePointer()
     QVERIFY(ringcast->countLines("Animation started at position:") >= path.size() + 1);
 }
 
-void HotkeyTest::secondInstanceReportsTheRefusal()
+void HotkeyTest::grabHeldElsewhereIsReported()
 {
-    auto first = startRingcast(x);
-    QVERIFY(first);
-    RingcastProcess second;
-    QVERIFY(second.waitForLine(kRefusedPlain));
-    QVERIFY(second.waitForLine(kRefusedNumLock));
-    QVERIFY(second.waitForLine("Ringcast started"));
+    // Another program holds the combination (a second ringcast on the same
+    // display never gets as far as grabbing).
+    KeyProbe holder;
+    QVERIFY(holder.ok());
+    holder.grabHotkey();
+    RingcastProcess ringcast;
+    QVERIFY(ringcast.waitForLine(kRefusedPlain));
+    QVERIFY(ringcast.waitForLine(kRefusedNumLock));
+    QVERIFY(ringcast.waitForLine("Ringcast started"));
 
-    const int from = first->lines().size();
     x.movePointer(640, 512);
     tap(x, kHotkey);
-    QVERIFY(first->waitForLine(startLine(QPoint(640, 512)), 5000, from));
-    QCOMPARE(second.raw().state(), QProcess::Running);
-    QCOMPARE(second.countLines(kRefusedPlain), 1);
-    QCOMPARE(second.countLines(kRefusedNumLock), 1);
-    QCOMPARE(second.countLines("Animation started"), 0);
-    QCOMPARE(first->countLines("in use by another program"), 0);
+    QVERIFY(holder.waitForPress(KeyProbe::keycode("m")));
+    QVERIFY(!ringcast.waitForLine("Animation started", 500));
+    QCOMPARE(ringcast.raw().state(), QProcess::Running);
+    QCOMPARE(ringcast.countLines(kRefusedPlain), 1);
+    QCOMPARE(ringcast.countLines(kRefusedNumLock), 1);
 }
 
 void HotkeyTest::runsOnWithoutAnXConnection()

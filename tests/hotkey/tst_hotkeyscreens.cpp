@@ -121,8 +121,9 @@ void HotkeyScreensTest::monitorChangeAgreesWithTheShake()
     QVERIFY(xrandr({"--screen", "0", "--addmode", "screen", "1000x800"}));
     QVERIFY(xrandr({"--screen", "0", "--output", "screen", "--mode", "1000x800"}));
 
+    // XTest motion, not a warp, which a resting shake poll would not see.
     const QPoint left(700, 500), right(900, 500);
-    movePointer(0, left);
+    x.movePointer(left.x(), left.y());
     const int from = ringcast.lines().size();
     keyboard::tapWithCtrlAlt(keyboard::keycodeFor("m"));
     QVERIFY(ringcast.waitForLine("Animation started at position:", 5000, from));
@@ -132,12 +133,7 @@ void HotkeyScreensTest::monitorChangeAgreesWithTheShake()
     // A shake that ends where the hotkey was pressed, once the move to it
     // has left the shake window.
     QTest::qWait(800);
-    QStringList args;
-    for (int i = 0; i < 7; ++i) {
-        const QPoint p = i % 2 == 0 ? right : left;
-        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.04";
-    }
-    QCOMPARE(QProcess::execute("xdotool", args), 0);
+    x.shake(left, right, 7);
     QVERIFY(ringcast.waitForLine("Mouse shake detected", 5000, from));
     const QString shakeLine = ringcast.lines().mid(from).filter("Mouse shake detected").first();
     QVERIFY2(shakeLine.endsWith("at position: " + point), qPrintable(hotkeyLine + "\n" + shakeLine));

@@ -191,11 +191,13 @@ void ShakePollTest::constructorReadsPointerAndStartsTimer()
     log = std::make_unique<testsupport::LogCapture>();
     QCOMPARE(handler->parent(), nullptr);
 
+    // One shot at a time, each aimed at the next point of the 20 ms grid.
     const auto timers = handler->findChildren<QTimer *>();
     QCOMPARE(timers.size(), 1);
     QVERIFY(timers[0]->isActive());
-    QCOMPARE(timers[0]->interval(), 20);
-    QVERIFY(!timers[0]->isSingleShot());
+    QVERIFY(timers[0]->interval() <= 20);
+    QVERIFY(timers[0]->isSingleShot());
+    QCOMPARE(timers[0]->timerType(), Qt::PreciseTimer);
 
     // The timer polls on its own; the constructor's read is the first sample.
     QTest::qWait(100);

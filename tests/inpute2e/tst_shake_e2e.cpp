@@ -5,8 +5,9 @@
 
 using testsupport::RingcastProcess;
 
-// The real binary under Xvfb, the pointer driven by xdotool. Each shake is
-// one chained xdotool command: separate processes would stretch the timing.
+// The real binary under Xvfb, the pointer moved with XTest motion, which
+// reaches the server as a mouse's does (raw motion included); a warp
+// (xdotool mousemove) would not wake a resting poll.
 class ShakeEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -16,10 +17,10 @@ private slots:
     void leftRightShakeStartsTheEffect();
     void upDownShakeDetectsNothing();
     void disabledInStoreDetectsNothing();
+    void restsWhileThePointerDoes();
 
 private:
     void startAt(QPoint start);
-    static void shake(QPoint from, QPoint to, int moves);
     bool detectsNothing();
 
     testsupport::TempConfig config;
@@ -48,17 +49,6 @@ void ShakeEndToEndTest::startAt(QPoint start)
     QVERIFY(process->waitForLine("Ringcast started"));
 }
 
-// Alternates between `to` and `from`, 40 ms apart, starting with `to`.
-void ShakeEndToEndTest::shake(QPoint from, QPoint to, int moves)
-{
-    QStringList args;
-    for (int i = 0; i < moves; ++i) {
-        const QPoint p = i % 2 == 0 ? to : from;
-        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.04";
-    }
-    QCOMPARE(QProcess::execute("xdotool", args), 0);
-}
-
 bool ShakeEndToEndTest::detectsNothing()
 {
     // Generous: the last moves need only a few polls to be seen.
@@ -71,7 +61,7 @@ void ShakeEndToEndTest::leftRightShakeStartsTheEffect()
     startAt(left);
     // Seven moves: the fourth stroke (back to the left) makes three
     // alternations; the three after it are too few for another detection.
-    shake(left, right, 7);
+    x.shake(left, right, 7);
     QVERIFY(process->waitForLine("Animation started at position: QPoint(400,500)"));
     QVERIFY(x.waitForOverlay(true));
     QCOMPARE(x.findOverlay()->geometry, QRect(300, 400, 200, 200));
@@ -84,10 +74,10 @@ void ShakeEndToEndTest::leftRightShakeStartsTheEffect()
 void ShakeEndToEndTest::upDownShakeDetectsNothing()
 {
     startAt(QPoint(400, 500));
-    shake(QPoint(400, 500), QPoint(400, 200), 7);
+    x.shake(QPoint(400, 500), QPoint(400, 200), 7);
     QVERIFY(detectsNothing());
     // The same instance still detects a horizontal shake.
-    shake(QPoint(400, 200), QPoint(650, 200), 7);
+    x.shake(QPoint(400, 200), QPoint(650, 200), 7);
     QVERIFY(process->waitForLine("Mouse shake detected (alternations= 3 ) at position: QPoint(400,200)"));
 }
 
@@ -95,9 +85,42 @@ void ShakeEndToEndTest::disabledInStoreDetectsNothing()
 {
     config.write("[General]\nenableShake=false\n");
     startAt(QPoint(400, 500));
-    shake(QPoint(400, 500), QPoint(600, 500), 7);
+    x.shake(QPoint(400, 500), QPoint(600, 500), 7);
     QVERIFY(detectsNothing());
     QCOMPARE(process->raw().state(), QProcess::Running);
+}
+
+// Context switches of all the process's threads so far.
+static qint64 switchesOf(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + "/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+// A poll that ticks wakes the process 100 times a second; a resting one not
+// at all. The bound is loose: it only tells the two apart.
+void ShakeEndToEndTest::restsWhileThePointerDoes()
+{
+    startAt(QPoint(400, 500));
+    x.shake(QPoint(400, 500), QPoint(420, 500), 3); // moves too short for a stroke
+    QTest::qWait(500);
+    const qint64 before = switchesOf(process->pid());
+    QTest::qSleep(2000);
+    const qint64 woken = switchesOf(process->pid()) - before;
+    qInfo("resting pointer: %lld context switches in 2 s", woken);
+    QVERIFY2(woken < 40, qPrintable(QString::number(woken) + " wake-ups in 2 s"));
+    // The first motion after the rest restarts the poll in time for a shake.
+    x.shake(QPoint(400, 500), QPoint(600, 500), 7);
+    QVERIFY(process->waitForLine("Mouse shake detected (alternations= 3 ) at position: QPoint(400,500)"));
 }
 
 QTEST_GUILESS_MAIN(ShakeEndToEndTest)

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The shake poll's own pointer reads must give exactly what QCursor::pos()
@@ -17,6 +18,8 @@ private slots:
     void matchesQCursor_data();
     void matchesQCursor();
     void followsThePointer();
+    void reportsMotionWhileArmed_data();
+    void reportsMotionWhileArmed();
 
 private:
     xsupport::XConnection x;
@@ -61,6 +64,56 @@ void XPointerTest::followsThePointer()
     x.movePointer(611, 411);
     QVERIFY(pointer.pos() != first);
     QCOMPARE(pointer.pos(), QCursor::pos());
+}
+
+// Motion already reported before the server saw the disarming still
+// arrives; a read's round trip and the event loop let it pass.
+static void disarm(XPointer &pointer)
+{
+    pointer.disarm();
+    pointer.pos();
+    QTest::qWait(50);
+}
+
+void XPointerTest::reportsMotionWhileArmed_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<bool>("warp");
+    QTest::addColumn<bool>("readBefore"); // a read brings the event in with its reply
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("motion") << true << false << false << true;
+    QTest::newRow("motion before a read") << true << false << true << true;
+    QTest::newRow("disarmed") << false << false << false << false;
+    QTest::newRow("a warp is no motion") << true << true << false << false;
+}
+
+void XPointerTest::reportsMotionWhileArmed()
+{
+    QFETCH(bool, armed);
+    QFETCH(bool, warp);
+    QFETCH(bool, readBefore);
+    QFETCH(bool, reported);
+    x.movePointer(100, 100);
+    XPointer pointer;
+    QSignalSpy moved(&pointer, &MotionWatch::moved);
+    QVERIFY(pointer.arm());
+    pointer.pos(); // as the poll reads after arming: the selection is in force
+    if (!armed)
+        disarm(pointer);
+    if (warp)
+        x.warpPointer(300, 200);
+    else
+        x.movePointer(300, 200);
+    if (readBefore)
+        QCOMPARE(pointer.pos(), QCursor::pos());
+    QCOMPARE(moved.wait(500), reported);
+    if (reported) {
+        // Only while armed: later motion goes unreported.
+        disarm(pointer);
+        moved.clear();
+        x.movePointer(100, 100);
+        QVERIFY(!moved.wait(300));
+    }
 }
 
 QTEST_MAIN(XPointerTest)

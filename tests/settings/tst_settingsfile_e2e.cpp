@@ -108,7 +108,7 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileLockIsHeld()
     writeFile(config.settingsPath(), kOld);
     Ringcast overlay;
     GlobalKeyHandler keyHandler(&overlay);
-    SettingsDialog dialog;
+    InstanceDialog dialog;
     connectSettingsRequests(&keyHandler, &dialog, &overlay);
     HotkeyListener listener(&overlay);
     listener.start();
@@ -117,10 +117,10 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileLockIsHeld()
     testsupport::LogCapture log;
 
     qint64 okMs = -1;
-    QTimer::singleShot(0, &dialog, [&] {
+    QTimer::singleShot(0, &keyHandler, [&] {
         QElapsedTimer clock;
         clock.start();
-        QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection);
+        QMetaObject::invokeMethod(dialog.current(), "saveSettings", Qt::DirectConnection);
         okMs = clock.elapsed();
     });
     emit keyHandler.openSettings();

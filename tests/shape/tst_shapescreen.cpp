@@ -85,6 +85,7 @@ private slots:
     void ringsOverTheDesktop_data();
     void ringsOverTheDesktop();
     void followsCompositorStartingAndStopping();
+    void followsCompositorMidAnimation();
     void emptyFrameLeavesOnlyTheDesktop();
     void scaledByTwo_data();
     void scaledByTwo();
@@ -210,6 +211,31 @@ void ShapeScreenTest::followsCompositorStartingAndStopping()
         const QString fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+}
+
+void ShapeScreenTest::followsCompositorMidAnimation()
+{
+    const QPoint pointer(400, 300);
+    const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
+    startCompositor();
+    Overlay overlay(Ringcast::Rings, pointer);
+    overlay.widget.findChild<QTimer *>()->stop();
+    overlay.tick(15);
+    QString fault = checkRings(area, Rings{QPoint(99, 99)}, true);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // The same frame, painted again after each change: no black square once
+    // the compositing manager has gone, blended again once one is back.
+    for (const bool withCompositor : {false, true}) {
+        if (withCompositor)
+            startCompositor();
+        else
+            stopCompositor();
+        overlay.widget.update();
+        QVERIFY(QTest::qWaitFor([&] { return overlay.widget.translucent() == withCompositor; }, 5000));
+        fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    QVERIFY(overlay.widget.animating());
 }
 
 void ShapeScreenTest::emptyFrameLeavesOnlyTheDesktop()

@@ -41,6 +41,21 @@ void XConnection::movePointer(int x, int y)
     XSync(display, False);
 }
 
+void XConnection::warpPointer(int x, int y)
+{
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+}
+
+void XConnection::shake(QPoint from, QPoint to, int moves)
+{
+    for (int i = 0; i < moves; ++i) {
+        const QPoint p = i % 2 == 0 ? to : from;
+        movePointer(p.x(), p.y());
+        QThread::msleep(40);
+    }
+}
+
 void XConnection::click(int x, int y, int button)
 {
     movePointer(x, y);
@@ -162,6 +177,20 @@ std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int t
         QThread::msleep(5);
     } while (!deadline.hasExpired());
     return std::nullopt;
+}
+
+bool XConnection::waitForFocus(unsigned long window, int timeoutMs) const
+{
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
+    do {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == window)
+            return true;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 unsigned long XConnection::createWindow(const QRect &geometry)

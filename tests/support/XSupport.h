@@ -34,6 +34,11 @@ public:
     void key(const char *keysymName, bool press);
     void tap(const QList<const char *> &keysymNames); // press in order, release in reverse
     void movePointer(int x, int y);
+    // XWarpPointer: moves it without raw motion, unlike a mouse or XTest.
+    void warpPointer(int x, int y);
+    // A shake by XTest motion: alternates between `to` and `from`, 40 ms
+    // apart, starting with `to`.
+    void shake(QPoint from, QPoint to, int moves);
     void click(int x, int y, int button = 1);
     QPoint pointer() const;
     void sync() const;
@@ -48,6 +53,8 @@ public:
     // The mapped top-level window titled `title` (_NET_WM_NAME, else WM_NAME).
     std::optional<WindowInfo> findWindow(const QString &title) const;
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
+    // Waits until the X input focus is on `window`.
+    bool waitForFocus(unsigned long window, int timeoutMs = 5000) const;
 
     // A plain, mapped window on top that listens for button presses.
     unsigned long createWindow(const QRect &geometry);

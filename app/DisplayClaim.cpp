@@ -1,0 +1,73 @@
+#include "DisplayClaim.h"
+
+#include <QByteArray>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
+{
+    const XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Empty when the server gave no answer.
+std::optional<xcb_window_t> selectionOwner(xcb_connection_t *connection, xcb_atom_t selection)
+{
+    const XcbPtr<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return reply->owner;
+}
+
+// An input-only window that is never mapped: it only carries the ownership.
+xcb_window_t createOwnerWindow(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    return window;
+}
+
+} // namespace
+
+DisplayClaim claimDisplay()
+{
+    if (!QX11Info::isPlatformX11())
+        return DisplayClaim::NotX11;
+    xcb_connection_t *connection = QX11Info::connection();
+    const int screen = QX11Info::appScreen();
+    const xcb_atom_t selection = internAtom(connection, "_RINGCAST_S" + QByteArray::number(screen));
+    if (selection == XCB_ATOM_NONE)
+        return DisplayClaim::NotX11;
+    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow(screen));
+    // Look and take in one step: two copies started together must not both
+    // find the selection free.
+    xcb_grab_server(connection);
+    const std::optional<xcb_window_t> before = selectionOwner(connection, selection);
+    if (before == XCB_WINDOW_NONE)
+        xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
+    xcb_ungrab_server(connection);
+    const std::optional<xcb_window_t> after = selectionOwner(connection, selection);
+    if (!before || !after) // the connection failed; Qt deals with that
+        return DisplayClaim::NotX11;
+    const bool ours = *after == window;
+    if (!ours)
+        xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+    return ours ? DisplayClaim::Claimed : DisplayClaim::Taken;
+}

@@ -1,0 +1,174 @@
+#include "GlobalKeyHandler.h"
+#include "Ringcast.h"
+#include "SettingsFileWatcher.h"
+#include "SettingsRequests.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+
+#include <functional>
+
+// Following the settings file: the watcher's one signal per save, whatever
+// the file and its folders went through, and the rereads it drives.
+class FollowSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void oneSignalPerSave_data();
+    void oneSignalPerSave();
+    void otherFilesChangeNothing();
+    void markedSaveIsNotReported();
+    void handEditReachesOverlayAndShake();
+    void saveDuringAnimationDoesNotRestartIt();
+
+private:
+    QString file() const { return root->path() + "/config/Ringcast/Settings.conf"; }
+
+    testsupport::TempConfig config;
+    std::unique_ptr<QTemporaryDir> root;
+};
+
+namespace {
+
+using Save = std::function<void(const QString &path)>;
+
+bool writeInPlace(const QString &path, const QByteArray &text)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size();
+}
+
+// What QSettings and careful editors do: a new file renamed over the old.
+bool replaceByRename(const QString &path, const QByteArray &text)
+{
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+}
+
+// Waits for the watcher's signals to settle; generous, since a save is
+// promised within a second, and long enough to see a second signal.
+int signalsAfter(QSignalSpy &spy)
+{
+    spy.wait(testsupport::scaledTimeout(2000));
+    QTest::qWait(3 * SettingsFileWatcher::kSettleMs);
+    return spy.count();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Save)
+
+void FollowSettingsTest::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    config.remove();
+}
+
+void FollowSettingsTest::oneSignalPerSave_data()
+{
+    QTest::addColumn<QString>("before"); // what exists when watching starts
+    QTest::addColumn<Save>("save");
+    const QByteArray text = "[General]\ncolorMode=0\n";
+    const Save inPlace = [text](const QString &path) { QVERIFY(writeInPlace(path, text)); };
+    const Save renamed = [text](const QString &path) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(replaceByRename(path, text));
+    };
+    QTest::newRow("written in place") << "file" << inPlace;
+    QTest::newRow("replaced by rename") << "file" << renamed;
+    QTest::newRow("first file in the folder") << "folder" << renamed;
+    QTest::newRow("folder made after the start") << "config" << renamed;
+    QTest::newRow("folders above made after the start") << "nothing" << renamed;
+    QTest::newRow("removed") << "file" << Save([](const QString &path) { QVERIFY(QFile::remove(path)); });
+    QTest::newRow("folder removed") << "file" << Save([](const QString &path) {
+        QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    });
+}
+
+void FollowSettingsTest::oneSignalPerSave()
+{
+    QFETCH(QString, before);
+    QFETCH(Save, save);
+    const QString folder = QFileInfo(file()).absolutePath();
+    if (before != "nothing")
+        QVERIFY(QDir().mkpath(before == "config" ? root->path() + "/config" : folder));
+    if (before == "file")
+        QVERIFY(writeInPlace(file(), "[General]\ncolorMode=1\n"));
+
+    SettingsFileWatcher watcher(file());
+    QSignalSpy spy(&watcher, &SettingsFileWatcher::changed);
+    save(file());
+    QCOMPARE(signalsAfter(spy), 1);
+
+    // Still watching, whatever the save did to the watched paths.
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(replaceByRename(file(), "[General]\ncolorMode=2\n"));
+    QCOMPARE(signalsAfter(spy), 2);
+}
+
+void FollowSettingsTest::otherFilesChangeNothing()
+{
+    const QString folder = QFileInfo(file()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeInPlace(file(), "[General]\n"));
+    SettingsFileWatcher watcher(file());
+    QSignalSpy spy(&watcher, &SettingsFileWatcher::changed);
+    // A reader's lock file, a neighbour's save, a read of the file itself.
+    QVERIFY(writeInPlace(file() + ".lock", "1\n"));
+    QVERIFY(QFile::remove(file() + ".lock"));
+    QVERIFY(replaceByRename(root->path() + "/config/Other.conf", "x\n"));
+    QFile in(file());
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    in.readAll();
+    QCOMPARE(signalsAfter(spy), 0);
+}
+
+void FollowSettingsTest::markedSaveIsNotReported()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(file()).absolutePath()));
+    SettingsFileWatcher watcher(file());
+    QSignalSpy spy(&watcher, &SettingsFileWatcher::changed);
+    QVERIFY(replaceByRename(file(), "[General]\nmaxRadius=20\n"));
+    watcher.markSeen();
+    QCOMPARE(signalsAfter(spy), 0);
+}
+
+void FollowSettingsTest::handEditReachesOverlayAndShake()
+{
+    Ringcast overlay;
+    GlobalKeyHandler keyHandler(&overlay);
+    SettingsFileWatcher watcher(config.settingsPath());
+    connectSettingsFile(&watcher, &overlay, &keyHandler);
+    QCOMPARE(overlay.ringColorMode(), 1);
+
+    config.write("[General]\ncolorMode=0\nenableAnimation=false\n");
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.ringColorMode(), 0, testsupport::scaledTimeout(2000));
+    const testsupport::LogCapture log;
+    overlay.startAnimation(QPoint(64, 48));
+    QVERIFY(!overlay.animating());
+    QCOMPARE(log.count("Animation disabled in settings"), 1);
+}
+
+void FollowSettingsTest::saveDuringAnimationDoesNotRestartIt()
+{
+    config.write("[General]\nmaxRadius=500\nanimationSpeed=1\nsizeMultiplierPercent=300\n");
+    Ringcast overlay;
+    overlay.setCompositorCheck([] { return true; });
+    GlobalKeyHandler keyHandler(&overlay);
+    SettingsFileWatcher watcher(config.settingsPath());
+    connectSettingsFile(&watcher, &overlay, &keyHandler);
+    const testsupport::LogCapture log;
+    overlay.startAnimation(QPoint(64, 48));
+    QVERIFY(overlay.animating());
+
+    config.write("[General]\nmaxRadius=500\nanimationSpeed=1\nsizeMultiplierPercent=300\ncolorMode=2\n");
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.ringColorMode(), 2, testsupport::scaledTimeout(2000));
+    // 1500 px at 1 px a tick: still running, counted down from where it was.
+    QVERIFY(overlay.animating());
+    QVERIFY(overlay.radius() < 1500);
+    QCOMPARE(log.lines().filter("Animation started").size(), 1);
+}
+
+QTEST_MAIN(FollowSettingsTest)
+#include "tst_followsettings.moc"

@@ -1,0 +1,396 @@
+#include "GlobalKeyHandler.h"
+#include "MotionWatch.h"
+#include "Ringcast.h"
+#include "ShakeSchedule.h"
+#include "TestSupport.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtMath>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+// When the shake poll ticks. The schedule itself, then the proof that the
+// event-woken poll detects exactly what the fixed one does: recorded pointer
+// traces run through GlobalKeyHandler both ways under one injected clock.
+
+namespace {
+
+struct Move {
+    qint64 time; // ms since start-up
+    QPoint position;
+};
+// Sorted by time; the pointer is at kHome before the first move.
+using Trace = QVector<Move>;
+const QPoint kHome(500, 400);
+
+// A watch that reports what the test says moved, and only while armed, as
+// raw motion selected on the root would.
+class FakeWatch : public MotionWatch {
+public:
+    bool arm() override
+    {
+        ++arms;
+        armed = canArm;
+        return canArm;
+    }
+    void disarm() override { armed = false; }
+    void move() { emit moved(); }
+
+    bool canArm = true;
+    bool armed = false;
+    int arms = 0;
+};
+
+// Left-right strokes `amplitude` px apart, one every `stepMs`, from `start`.
+Trace strokes(qint64 start, int stepMs, int count, QPoint amplitude, QPoint from = kHome)
+{
+    Trace trace;
+    for (int i = 1; i <= count; ++i)
+        trace << Move{start + qint64(i) * stepMs, from + (i % 2 ? amplitude : QPoint())};
+    return trace;
+}
+
+// A hand moving the pointer to and fro: a sine sampled by a 1000 Hz mouse.
+Trace swaying(qint64 start, int periodMs, int amplitude, int cycles, QPoint axis = {1, 0})
+{
+    Trace trace;
+    for (int t = 1; t <= periodMs * cycles; ++t) {
+        const int offset = qRound(amplitude * std::sin(2 * M_PI * t / periodMs));
+        trace << Move{start + t, kHome + axis * offset};
+    }
+    return trace;
+}
+
+// A slow drag: one pixel every `stepMs`.
+Trace dragging(qint64 start, int stepMs, int pixels)
+{
+    Trace trace;
+    for (int i = 1; i <= pixels; ++i)
+        trace << Move{start + qint64(i) * stepMs, kHome + QPoint(i, i / 3)};
+    return trace;
+}
+
+// Jerky movement with pauses, from a fixed seed.
+Trace wandering(quint32 seed, qint64 durationMs)
+{
+    QRandomGenerator random(seed);
+    Trace trace;
+    QPoint at = kHome;
+    for (qint64 t = 0; t < durationMs;) {
+        t += random.bounded(8) ? random.bounded(1, 30) : random.bounded(1, 1500);
+        at += QPoint(random.bounded(-200, 201), random.bounded(-40, 41));
+        trace << Move{t, at};
+    }
+    return trace;
+}
+
+struct Run {
+    QStringList detections; // "time: log line"
+    QStringList changes;    // "time: position" of each read that found a new one
+    int ticks = 0;
+    int arms = 0;
+};
+
+// Keeps an eye on the schedule while the runs go: filled by the watch checks.
+QStringList violations;
+
+Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &config)
+{
+    const testsupport::LogCapture log;
+    Ringcast overlay;
+    GlobalKeyHandler handler(&overlay);
+    qint64 now = 0;
+    int next = 0; // first move after `now`
+    Run result;
+    QPoint lastRead = kHome;
+    const auto at = [&] {
+        while (next < trace.size() && trace.at(next).time <= now)
+            ++next;
+        return next == 0 ? kHome : trace.at(next - 1).position;
+    };
+    handler.setClock([&] { return 1700000000000 + now; });
+    handler.setPointerSource([&] {
+        const QPoint p = at();
+        if (p != lastRead)
+            result.changes << QStringLiteral("%1: %2,%3").arg(now).arg(p.x()).arg(p.y());
+        lastRead = p;
+        return p;
+    });
+    handler.setTickClock([&] { return now; });
+    if (watch)
+        handler.setMotionWatch(watch);
+    // Off and on again stores the trace's first position, not the real pointer's.
+    const QByteArray settings = config.read();
+    config.write("[General]\nenableShake=false\n");
+    handler.reloadSettings();
+    config.write(settings);
+    handler.reloadSettings();
+
+    auto *timer = handler.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    const qint64 end = trace.isEmpty() ? 1000 : trace.last().time + 1000;
+    qint64 due = timer->isActive() ? now + timer->interval() : -1;
+    int logged = 0;
+    while (now <= end) {
+        if (timer->isActive() == (watch && watch->armed))
+            violations << QStringLiteral("at %1: the timer runs %2, the watch is armed %3")
+                              .arg(now).arg(timer->isActive()).arg(watch && watch->armed);
+        if (!timer->isActive()) {
+            at();
+            if (next == trace.size())
+                break;
+            now = trace.at(next).time;
+            watch->move();
+        } else {
+            now = due;
+            QMetaObject::invokeMethod(&handler, "checkMouseShake", Qt::DirectConnection);
+            ++result.ticks;
+        }
+        due = timer->isActive() ? now + timer->interval() : -1;
+        const QStringList lines = log.lines();
+        for (; logged < lines.size(); ++logged)
+            if (lines.at(logged).startsWith("Mouse shake"))
+                result.detections << QStringLiteral("%1: %2").arg(now).arg(lines.at(logged));
+    }
+    result.arms = watch ? watch->arms : 0; // the handler owns the watch
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trace)
+
+class ShakeScheduleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void nextTick_data();
+    void nextTick();
+    void scheduleKeepsToTheGrid();
+    void restsOnlyAfterAStillTick();
+    void motionBeforeTheArmingIsNotLost();
+    void failedArmingKeepsTheFixedPoll();
+    void offStopsEverything();
+    void sameDetectionsAsTheFixedPoll_data();
+    void sameDetectionsAsTheFixedPoll();
+
+private:
+    testsupport::TempConfig config;
+};
+
+void ShakeScheduleTest::init()
+{
+    config.write("[General]\n");
+    violations.clear();
+}
+
+void ShakeScheduleTest::nextTick_data()
+{
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("tick");
+    QTest::newRow("on a grid point") << qint64(40) << qint64(40);
+    QTest::newRow("just after") << qint64(41) << qint64(60);
+    QTest::newRow("just before") << qint64(59) << qint64(60);
+    QTest::newRow("start-up") << qint64(0) << qint64(0);
+    QTest::newRow("before start-up") << qint64(-25) << qint64(-20);
+    QTest::newRow("days in") << qint64(86400007) << qint64(86400020);
+}
+
+void ShakeScheduleTest::nextTick()
+{
+    QFETCH(qint64, now);
+    QFETCH(qint64, tick);
+    QCOMPARE(ShakeSchedule::nextTick(now), tick);
+}
+
+void ShakeScheduleTest::scheduleKeepsToTheGrid()
+{
+    ShakeSchedule schedule;
+    schedule.setEnabled(true);
+    QCOMPARE(schedule.scheduleFrom(0), qint64(20)); // start-up is no tick
+    schedule.restAfterTick(true);
+    QCOMPARE(schedule.scheduleFrom(20), qint64(40)); // the tick ran on time
+    schedule.restAfterTick(true);
+    QCOMPARE(schedule.scheduleFrom(39), qint64(60)); // or 1 ms early
+    schedule.restAfterTick(true);
+    QCOMPARE(schedule.scheduleFrom(95), qint64(100)); // or late: the next point
+    schedule.restAfterTick(true);
+    // A wake in the tick's own ms waits for the next point, not now + 20.
+    QCOMPARE(schedule.scheduleFrom(100), qint64(120));
+    QCOMPARE(schedule.scheduleFrom(3333), qint64(3340));
+}
+
+void ShakeScheduleTest::restsOnlyAfterAStillTick()
+{
+    ShakeSchedule schedule;
+    schedule.setEnabled(true);
+    QVERIFY(!schedule.restAfterTick(false)); // no watch: the fixed poll
+    schedule.setCanWatch(true);
+    QVERIFY(!schedule.restAfterTick(true));
+    QVERIFY(schedule.restAfterTick(false));
+    schedule.armed(true, true);
+    QCOMPARE(schedule.state(), ShakeSchedule::State::Resting);
+    QVERIFY(schedule.moved());
+    QCOMPARE(schedule.state(), ShakeSchedule::State::Ticking);
+    QVERIFY(!schedule.moved()); // already ticking
+    // Motion since the tick before keeps the next still tick from resting.
+    QVERIFY(!schedule.restAfterTick(false));
+    QVERIFY(schedule.restAfterTick(false));
+}
+
+// Between the still tick's read and the arming the pointer moved: no raw
+// motion reports that, so the handler must tick on.
+void ShakeScheduleTest::motionBeforeTheArmingIsNotLost()
+{
+    Ringcast overlay;
+    GlobalKeyHandler handler(&overlay);
+    QList<QPoint> reads{kHome};
+    handler.setPointerSource([&] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); });
+    handler.setTickClock([] { return 0; });
+    auto *watch = new FakeWatch;
+    handler.setMotionWatch(watch);
+    auto *timer = handler.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    QMetaObject::invokeMethod(&handler, "reloadSettings");
+    QMetaObject::invokeMethod(&handler, "checkMouseShake"); // the start-up read changed
+    reads = {kHome, kHome + QPoint(1, 0)};                   // the tick, then the arming's read
+    QMetaObject::invokeMethod(&handler, "checkMouseShake");
+    QCOMPARE(watch->arms, 1);
+    QVERIFY(!watch->armed);
+    QVERIFY(timer->isActive());
+    // The next still tick is still a motion's tick; the one after rests.
+    QMetaObject::invokeMethod(&handler, "checkMouseShake");
+    QCOMPARE(watch->arms, 1);
+    QMetaObject::invokeMethod(&handler, "checkMouseShake");
+    QCOMPARE(watch->arms, 2);
+    QVERIFY(watch->armed);
+    QVERIFY(!timer->isActive());
+}
+
+void ShakeScheduleTest::failedArmingKeepsTheFixedPoll()
+{
+    auto *watch = new FakeWatch;
+    watch->canArm = false;
+    const Run fixed = run(strokes(3000, 40, 7, {150, 0}), nullptr, config);
+    const Run woken = run(strokes(3000, 40, 7, {150, 0}), watch, config);
+    QCOMPARE(woken.arms, 1); // tried once
+    QCOMPARE(woken.ticks, fixed.ticks);
+    QCOMPARE(woken.detections, fixed.detections);
+    QCOMPARE(woken.detections.size(), 1);
+}
+
+void ShakeScheduleTest::offStopsEverything()
+{
+    Ringcast overlay;
+    GlobalKeyHandler handler(&overlay);
+    QPoint at = kHome;
+    handler.setPointerSource([&] { return at; });
+    handler.setTickClock([] { return 0; });
+    auto *watch = new FakeWatch;
+    handler.setMotionWatch(watch);
+    auto *timer = handler.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    QMetaObject::invokeMethod(&handler, "checkMouseShake");
+    QMetaObject::invokeMethod(&handler, "checkMouseShake");
+    QVERIFY(watch->armed);
+
+    config.write("[General]\nenableShake=false\n");
+    handler.reloadSettings();
+    QVERIFY(!watch->armed);
+    QVERIFY(!timer->isActive());
+    watch->move(); // an event still in flight
+    QVERIFY(!timer->isActive());
+
+    // On again: the position is stored first, so the move made while off
+    // is no stroke, and the poll ticks.
+    at = kHome + QPoint(300, 0);
+    config.write("[General]\nenableShake=true\nshakeAlternations=0\n");
+    const testsupport::LogCapture log;
+    handler.reloadSettings();
+    QVERIFY(timer->isActive());
+    QMetaObject::invokeMethod(&handler, "checkMouseShake");
+    QVERIFY(watch->armed);
+    QCOMPARE(log.lines().filter("Mouse shake"), QStringList());
+}
+
+void ShakeScheduleTest::sameDetectionsAsTheFixedPoll_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<Trace>("trace");
+    QTest::addColumn<int>("detections");
+
+    const QByteArray defaults;
+    QTest::newRow("strokes at the distance") << defaults << strokes(1000, 40, 5, {80, 0}) << 1;
+    QTest::newRow("strokes a pixel short") << defaults << strokes(1000, 40, 5, {79, 0}) << 0;
+    QTest::newRow("strokes off the grid") << defaults << strokes(1007, 33, 9, {120, 0}) << 2;
+    // Four strokes on grid points 240 ms apart: the first is 720 ms old at
+    // the fourth.
+    QTest::newRow("window edge kept") << QByteArray("shakeWindowMs=720\n")
+                                      << strokes(1000, 240, 4, {200, 0}) << 1;
+    QTest::newRow("window edge dropped") << QByteArray("shakeWindowMs=719\n")
+                                         << strokes(1000, 240, 4, {200, 0}) << 0;
+    QTest::newRow("count at the threshold") << QByteArray("shakeAlternations=6\n")
+                                            << strokes(1000, 60, 7, {100, 0}) << 1;
+    QTest::newRow("count a stroke short") << QByteArray("shakeAlternations=7\n")
+                                          << strokes(1000, 60, 7, {100, 0}) << 0;
+    // Near the distance, whether a tick catches the fast part of a swing
+    // depends on its phase to the grid.
+    int sways = 0;
+    for (const int period : {300, 310, 320, 330}) {
+        QTest::addRow("swaying near the distance, %d ms", period)
+            << defaults << swaying(1013 + period, period, 200, 4) << -1;
+        ++sways;
+    }
+    QTest::newRow("swings shorter than a tick")
+        << QByteArray("shakeDistance=10\nshakeAlternations=1\n")
+        << Trace{{1003, kHome + QPoint(300, 0)}, {1015, kHome}, {1043, kHome + QPoint(300, 0)},
+                 {1059, kHome}, {1085, kHome + QPoint(-300, 0)}, {1099, kHome}}
+        << 0;
+    QTest::newRow("swings across a grid point")
+        << QByteArray("shakeDistance=10\nshakeAlternations=1\n")
+        << Trace{{1017, kHome + QPoint(300, 0)}, {1023, kHome}, {1039, kHome + QPoint(300, 0)},
+                 {1041, kHome}}
+        << 1;
+    QTest::newRow("motion exactly on grid points")
+        << defaults << strokes(1000, 20, 5, {90, 0}) << 1;
+    QTest::newRow("slow drag") << defaults << dragging(500, 7, 800) << 0;
+    QTest::newRow("slow drag, small distance") << QByteArray("shakeDistance=3\nshakeAlternations=0\n")
+                                               << dragging(500, 5, 400) << -1;
+    QTest::newRow("pause shorter than the window")
+        << defaults << strokes(1000, 40, 2, {100, 0}) + strokes(1400, 40, 3, {100, 0}) << 1;
+    QTest::newRow("pause longer than the window")
+        << defaults << strokes(1000, 40, 2, {100, 0}) + strokes(2000, 40, 3, {100, 0}) << 0;
+    QTest::newRow("vertical shake") << defaults << strokes(1000, 40, 9, {0, 300}) << 0;
+    QTest::newRow("vertical sway") << defaults << swaying(1000, 200, 300, 5, {0, 1}) << 0;
+    QTest::newRow("diagonal shake") << defaults << strokes(1000, 40, 5, {80, 200}) << 1;
+    QTest::newRow("diagonal sway") << defaults << swaying(1000, 250, 200, 5, {1, 1}) << -1;
+    QTest::newRow("still for minutes, then a shake")
+        << defaults << strokes(5 * 60 * 1000, 40, 5, {100, 0}) << 1;
+    QTest::newRow("still from the start") << defaults << Trace() << 0;
+    for (const quint32 seed : {1u, 2u, 3u})
+        QTest::addRow("wandering, seed %u", seed) << defaults << wandering(seed, 60000) << -1;
+}
+
+void ShakeScheduleTest::sameDetectionsAsTheFixedPoll()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(Trace, trace);
+    QFETCH(int, detections); // -1: whatever the fixed poll finds
+    config.write("[General]\n" + settings);
+    const Run fixed = run(trace, nullptr, config);
+    auto *watch = new FakeWatch;
+    const Run woken = run(trace, watch, config);
+    qInfo("%d ticks fixed, %d event-woken, %d detections", fixed.ticks, woken.ticks,
+          int(fixed.detections.size()));
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.mid(0, 3).join("; ")));
+    QCOMPARE(woken.detections, fixed.detections);
+    QCOMPARE(woken.changes, fixed.changes);
+    if (detections >= 0)
+        QCOMPARE(fixed.detections.size(), detections);
+    // Each trace ends with a second of stillness, which the woken poll rests through.
+    QVERIFY(woken.ticks <= fixed.ticks - 45);
+}
+
+QTEST_MAIN(ShakeScheduleTest)
+#include "tst_shakeschedule.moc"
