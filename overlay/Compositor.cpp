@@ -4,6 +4,8 @@
 #include <QX11Info>
 #include <QtDebug>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -66,12 +68,11 @@ bool running()
 bool canShape()
 {
     static const bool available = [] {
-        xcb_connection_t *connection = qtConnection();
-        if (!connection)
-            return false;
-        const xcb_query_extension_reply_t *shape = xcb_get_extension_data(connection, &xcb_shape_id);
-        if (shape && shape->present)
-            return true;
+        // Xlib's own query, once: its reply lets Xlib drop what it keeps.
+        Display *display = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+        int event = 0, error = 0;
+        if (!display || XShapeQueryExtension(display, &event, &error))
+            return display != nullptr;
         qWarning() << "The X server has no SHAPE extension: without a compositing manager the overlay "
                       "shows as an opaque square";
         return false;

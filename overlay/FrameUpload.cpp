@@ -46,7 +46,6 @@ std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSi
     if (!shm || !shm->present || !takesOurPixels(connection))
         return nullptr;
     const auto geometryCookie = xcb_get_geometry(connection, xcb_drawable_t(window));
-    const auto attributesCookie = xcb_get_window_attributes(connection, xcb_window_t(window));
     const size_t bytes = size_t(deviceSize.width()) * size_t(deviceSize.height()) * 4;
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     void *memory = id < 0 ? reinterpret_cast<void *>(-1) : shmat(id, nullptr, 0);
@@ -54,21 +53,16 @@ std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSi
         if (id >= 0)
             shmctl(id, IPC_RMID, nullptr);
         xcb_discard_reply(connection, geometryCookie.sequence);
-        xcb_discard_reply(connection, attributesCookie.sequence);
         return nullptr;
     }
     const xcb_shm_seg_t segment = xcb_generate_id(connection);
     const auto attachCookie = xcb_shm_attach_checked(connection, segment, uint32_t(id), 1);
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
-    xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
-    const uint32_t eventMask = attributes ? attributes->your_event_mask : 0;
     xcb_generic_error_t *attachError = xcb_request_check(connection, attachCookie);
     // Attached or not, the segment goes once the last process detaches.
     shmctl(id, IPC_RMID, nullptr);
-    const bool usable = fits(geometry, deviceSize) && attributes && !attachError;
+    const bool usable = fits(geometry, deviceSize) && !attachError;
     std::free(geometry);
-    std::free(attributes);
     if (!usable) {
         if (!attachError)
             xcb_shm_detach(connection, segment);
@@ -83,12 +77,6 @@ std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSi
     upload->memory = static_cast<unsigned char *>(memory);
     upload->gc = xcb_generate_id(connection);
     xcb_create_gc(connection, upload->gc, xcb_drawable_t(window), 0, nullptr);
-    // Every frame is put whole, so exposures need no answer. A shaped window
-    // is exposed wherever its shape grows: every frame would wake Qt's event
-    // thread and then ours for nothing.
-    upload->qtEventMask = eventMask;
-    const uint32_t quiet = eventMask & ~uint32_t(XCB_EVENT_MASK_EXPOSURE);
-    xcb_change_window_attributes(connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &quiet);
     upload->image = QImage(upload->memory, deviceSize.width(), deviceSize.height(), deviceSize.width() * 4,
                            QImage::Format_ARGB32_Premultiplied);
     return upload;
@@ -100,7 +88,6 @@ FrameUpload::~FrameUpload()
     image = QImage();
     if (pendingRead)
         xcb_discard_reply(c, pendingRead);
-    xcb_change_window_attributes(c, xcb_window_t(target), XCB_CW_EVENT_MASK, &qtEventMask);
     xcb_free_gc(c, gc);
     xcb_shm_detach(c, segment);
     xcb_flush(c);

@@ -10,8 +10,7 @@
 // frame. Qt's own repaint would clear its backing store and wait for the
 // server before each frame; this waits only if the server has not yet read
 // the previous frame when the next one is due, which at 16 ms a frame it
-// always has. While it lives, the window selects no exposures: every frame
-// covers the whole window anyway.
+// always has.
 class FrameUpload {
 public:
     // Null without X, without the MIT-SHM extension, or when the window is
@@ -42,6 +41,5 @@ private:
     unsigned int gc = 0;
     unsigned char *memory = nullptr;
     unsigned int pendingRead = 0; // a request sent after the last put; 0 once answered
-    unsigned int qtEventMask = 0; // the window's events as Qt selected them
     QImage image;
 };

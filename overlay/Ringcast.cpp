@@ -125,8 +125,6 @@ void Ringcast::placeAt(const QPoint &topLeft)
 {
     shape->setEmpty(winId());
     shaped = true;
-    // Before any map, so that its exposure already goes unselected.
-    frameUpload();
     // Without shapes the window would show at its old place for a moment.
     if (!isVisible() && compositor::canShape())
         compositor::announce(winId());

@@ -195,9 +195,11 @@ void keepOpaque(QImage &frame, QImage &mask)
     }
 }
 
-// While our own frames are on screen, Qt's backing store holds an old frame:
-// an exposure is answered from the present frame instead of that one. A
-// shaped window is exposed wherever its shape grows, every frame.
+// While our own frames are on screen, Qt's backing store holds an old frame,
+// which Qt puts back where the window is exposed: the present frame follows
+// it there once Qt is done. Qt's own handling keeps its idea of the window's
+// state, which its repaint needs. A shaped window is exposed wherever its
+// shape grows, every frame.
 class ExposeFilter : public QObject {
 public:
     ExposeFilter(QWidget *widget, std::function<bool(const QRegion &)> answer)
@@ -207,12 +209,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed()
-            || !answer(static_cast<QExposeEvent *>(event)->region()))
-            return false;
-        // What Qt's own handling would have recorded.
-        widget->setAttribute(Qt::WA_Mapped);
-        return true;
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QMetaObject::invokeMethod(
+                widget, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
+                Qt::QueuedConnection);
+        return false;
     }
 
 private:
