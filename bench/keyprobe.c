@@ -26,7 +26,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 10000 };
+enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 10000, kAnnounceUs = 20000 };
 
 static long long nowUs(void)
 {
@@ -123,6 +123,18 @@ static int press(Display *dpy, long pid)
         mapped = nowUs();
         if (isOverlay(dpy, &event.xmap))
             overlay = event.xmap.window;
+    }
+    /* A start from hidden maps the still empty window once and unmaps it at
+     * once, for compositing managers that decide shadows at the first map:
+     * the map that shows the effect is the one after that. */
+    if (overlay && waitEvent(dpy, UnmapNotify, nowUs() + kAnnounceUs, &event)
+        && event.xunmap.window == overlay) {
+        while (waitEvent(dpy, MapNotify, start + kMapTimeoutMs * 1000LL, &event)) {
+            if (event.xmap.window == overlay) {
+                mapped = nowUs();
+                break;
+            }
+        }
     }
     key(dpy, XK_m, False);
     key(dpy, XK_Alt_L, False);
