@@ -1,6 +1,6 @@
 // Paint micro-benchmark: the frames of one animation of each effect at full
-// load (all 80 discs, all 60 stars, all three rings), rendered into a
-// 200 x 200 image the way the backing store receives them.
+// load (all 80 discs, all 60 stars, all three rings), painted into a
+// 200 x 200 image by the overlay's own drawing, as its window's frames are.
 //
 //   paint_bench [google benchmark flags]   wall time per animation (frames counter)
 //   paint_bench --frames CASE              one animation with callgrind's
@@ -8,6 +8,7 @@
 //                                          only; prints "frames=N"
 // CASE is burst, fountain, red, white or rainbow.
 
+#include "overlay/EffectPaint.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsStore.h"
 
@@ -55,19 +56,13 @@ public:
             store.write(settings::colorMode, c.colorMode);
         }
         overlay.loadSettings();
-        // Every start draws its effect anew; find a seed that draws this case's.
-        overlay.setClock([this] { return fakeNow += 20000; });
         overlay.setRandomGenerator(&random);
-        for (seed = 1; seed < 1000; ++seed) {
-            restart();
-            if (overlay.effect() == c.effect)
-                break;
-        }
+        overlay.forceEffect(Ringcast::EffectKind(c.effect));
     }
 
     void restart()
     {
-        random.seed(seed);
+        random.seed(1);
         overlay.startAnimation(QPoint(100, 100));
     }
 
@@ -79,8 +74,7 @@ public:
         const std::size_t particles = overlay.particleList().size();
         int frames = 0;
         for (; overlay.animating() && fullLoad(particles); overlay.updateAnimation()) {
-            image.fill(Qt::transparent);
-            paint([this] { overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); });
+            paint([this] { effectpaint::paintBlended(image, overlay.paintState()); });
             ++frames;
         }
         return frames;
@@ -92,14 +86,12 @@ private:
     {
         if (overlay.effect() != Ringcast::Rings)
             return overlay.particleList().size() == particles;
-        return overlay.radius() - 2 * (overlay.effectiveRadius() / 10 + 6) > 0;
+        return effectpaint::ringRadius(overlay.radius(), overlay.effectiveRadius(), effectpaint::kRingCount - 1) > 0;
     }
 
     Ringcast overlay;
     QImage image;
     QRandomGenerator random;
-    quint32 seed = 1;
-    qint64 fakeNow = 0;
 };
 
 void wallTime(benchmark::State &state, const Case &c)

@@ -1,11 +1,14 @@
 #include "overlay/Ringcast.h"
 
 #include "overlay/Compositor.h"
+#include "overlay/EffectPaint.h"
 #include "overlay/FrameUpload.h"
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
+#include <QExposeEvent>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +25,32 @@ constexpr double kTickSeconds = 0.016;
 constexpr qint64 kEffectHoldMs = 10000;
 constexpr int kBurstCount = 80;
 constexpr int kFountainCount = 60;
+
+// While our own frames are on screen, Qt's backing store holds an old frame,
+// which Qt puts back where the window is exposed: the present frame follows
+// it there once Qt is done. Qt's own handling keeps its idea of the window's
+// state, which its repaint needs. A shaped window is exposed wherever its
+// shape grows, every frame.
+class ExposeFilter : public QObject {
+public:
+    ExposeFilter(QWidget *widget, std::function<bool(const QRegion &)> answer)
+        : QObject(widget), widget(widget), answer(std::move(answer))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QMetaObject::invokeMethod(
+                widget, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget *widget;
+    std::function<bool(const QRegion &)> answer;
+};
 } // namespace
 
 Ringcast::Ringcast(QWidget *parent)
@@ -89,6 +118,11 @@ void Ringcast::setCompositorCheck(std::function<bool()> check)
     compositorCheck = std::move(check);
 }
 
+void Ringcast::forceEffect(std::optional<EffectKind> kind)
+{
+    forcedEffect = kind;
+}
+
 int Ringcast::effectiveRadius() const
 {
     return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
@@ -148,6 +182,10 @@ void Ringcast::followCompositor()
 
 void Ringcast::chooseEffect()
 {
+    if (forcedEffect) {
+        currentEffect = *forcedEffect;
+        return;
+    }
     const qint64 now = clock();
     // A clock set back gives a negative age, which counts as inside the hold.
     if (lastEffectChangeTime != 0 && now - lastEffectChangeTime <= kEffectHoldMs) {
@@ -217,4 +255,91 @@ void Ringcast::finishAnimation()
     animationTimer->stop();
     hide();
     qDebug() << "Animation finished";
+}
+
+void Ringcast::paintEvent(QPaintEvent *)
+{
+    if (!isAnimating)
+        return;
+    followCompositor();
+    QPainter painter(this);
+    if (composited) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        effectpaint::paint(painter, paintState());
+        return;
+    }
+    QImage frame(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    drawFrame(frame);
+    // Equal to the shape in force when our own frames are on screen.
+    shape->set(winId(), shapeMask);
+    painter.drawImage(QPointF(0, 0), frame);
+}
+
+// Draws this frame and puts it in the window, bypassing Qt's repaint; false
+// where that cannot be done, so that Qt's repaint must.
+bool Ringcast::presentFrame()
+{
+    if (!isAnimating || !isVisible())
+        return false;
+    FrameUpload *out = frameUpload();
+    if (!out)
+        return false;
+    followCompositor();
+    drawFrame(out->frame());
+    // The shape first: pixels put outside the shape in force would be lost.
+    if (!composited)
+        shape->set(winId(), shapeMask);
+    out->put();
+    compositor::flush();
+    frameCurrent = true;
+    return true;
+}
+
+// Puts the exposed part of the frame on screen again, painting it first
+// only when the buffer does not hold it yet.
+bool Ringcast::answerExposure(const QRegion &exposed)
+{
+    if (!frameCurrent || !upload || !isAnimating)
+        return presentFrame();
+    const qreal ratio = devicePixelRatioF();
+    const QRectF area(exposed.boundingRect());
+    upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
+    compositor::flush();
+    return true;
+}
+
+FrameUpload *Ringcast::frameUpload()
+{
+    const std::pair<unsigned long, QSize> key(winId(), size() * devicePixelRatioF());
+    if (upload && upload->window() == key.first && upload->size() == key.second)
+        return upload.get();
+    upload.reset();
+    frameCurrent = false;
+    if (key == uploadFailedFor)
+        return nullptr;
+    upload = FrameUpload::create(key.first, key.second);
+    if (!upload) {
+        uploadFailedFor = key;
+        return nullptr;
+    }
+    if (!exposeFilter)
+        exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
+    windowHandle()->installEventFilter(exposeFilter);
+    return upload.get();
+}
+
+// Paints this frame over the whole of `frame`, an image in device pixels;
+// for a shaped window, shapeMask gets its opaque pixels.
+void Ringcast::drawFrame(QImage &frame)
+{
+    frame.setDevicePixelRatio(devicePixelRatioF());
+    if (composited)
+        effectpaint::paintBlended(frame, paintState());
+    else
+        effectpaint::paintShaped(frame, paintState(), shapeMask);
+}
+
+effectpaint::Frame Ringcast::paintState() const
+{
+    return {currentEffect, currentRadius, effectiveRadius(), colorMode, rect().center(), &particles};
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FrameUpload;
@@ -16,6 +17,9 @@ class QRandomGenerator;
 class QTimer;
 namespace compositor {
 class WindowShape;
+}
+namespace effectpaint {
+struct Frame;
 }
 
 // The click-through overlay that plays one pointer-finding animation at a
@@ -45,6 +49,9 @@ public:
     // Test seam: whether a compositing manager blends the window, asked at
     // each start and each frame.
     void setCompositorCheck(std::function<bool()> check);
+    // Test seam: the effect kind of every start from now on, in place of the
+    // random draw and its hold; nullopt gives the choice back to the draw.
+    void forceEffect(std::optional<EffectKind> kind);
 
     bool animating() const { return isAnimating; }
     int radius() const { return currentRadius; }
@@ -54,6 +61,8 @@ public:
     int effectiveRadius() const;
     // False while the running animation shows through a window shape instead.
     bool translucent() const { return composited; }
+    // What the next paint draws (overlay/EffectPaint.h).
+    effectpaint::Frame paintState() const;
 
 public slots:
     void startAnimation(const QPoint &mousePos);
@@ -75,9 +84,6 @@ private:
     bool answerExposure(const QRegion &exposed);
     FrameUpload *frameUpload();
     void drawFrame(QImage &frame);
-    void paintEffect(QPainter &painter) const;
-    void paintParticles(QPainter &painter) const;
-    void paintRings(QPainter &painter) const;
 
     QTimer *animationTimer;
     int currentRadius = 0;
@@ -101,6 +107,7 @@ private:
     std::function<qint64()> clock;
     QRandomGenerator *random;
     std::function<bool()> compositorCheck;
+    std::optional<int> forcedEffect;
 
     // The shaped path's window shape and the last frame's opaque pixels, 1 bit each.
     std::unique_ptr<compositor::WindowShape> shape;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "overlay/Ringcast.h"
-#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -12,10 +11,11 @@ namespace renderfixture {
 // from an event loop, which these tests never spin while checking a state.
 class Overlay {
 public:
-    explicit Overlay(int effect, const QPoint &at = QPoint(500, 400)) : random(testsupport::seedFor(effect))
+    explicit Overlay(int effect, const QPoint &at = QPoint(500, 400)) : random(1)
     {
         widget.setClock([] { return qint64(1000); });
         widget.setRandomGenerator(&random);
+        widget.forceEffect(Ringcast::EffectKind(effect));
         widget.startAnimation(at);
     }
 

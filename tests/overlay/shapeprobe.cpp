@@ -3,7 +3,6 @@
 // own, for environments (QT_SCALE_FACTOR) that must be set before Qt starts.
 // Usage: shapeprobe EFFECT TICKS
 #include "overlay/Ringcast.h"
-#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,10 +16,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() != 3)
         return 2;
-    QRandomGenerator random(testsupport::seedFor(args.at(1).toInt()));
+    QRandomGenerator random(1);
     Ringcast overlay;
     overlay.setClock([] { return qint64(1000); });
     overlay.setRandomGenerator(&random);
+    overlay.forceEffect(Ringcast::EffectKind(args.at(1).toInt()));
     overlay.startAnimation(QCursor::pos());
     overlay.findChild<QTimer *>()->stop();
     for (int i = args.at(2).toInt(); i > 0; --i)

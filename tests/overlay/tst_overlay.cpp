@@ -61,6 +61,10 @@ void compareParticles(const Particles &actual, const Particles &expected)
     }
 }
 
+// Seeds whose first draw u(3) is Rings, Burst and Fountain: the overlay
+// draws its effect kind before anything else from its random source.
+constexpr quint32 kSeedDrawing[] = {1, 2, 5};
+
 bool inRange(double value, double low, double high)
 {
     return value >= low - 1e-9 && value < high + 1e-9;
@@ -93,6 +97,7 @@ private slots:
     void absentKeyKeepsCurrentValue();
     void disabledAnimationStaysHidden();
     void startsThroughQueuedCallByName();
+    void forcedKindReplacesTheDraw();
 
 private:
     std::unique_ptr<Ringcast> makeOverlay(const QByteArray &ini = {}, int kind = Ringcast::Rings);
@@ -117,8 +122,8 @@ std::unique_ptr<Ringcast> OverlayTest::makeOverlay(const QByteArray &ini, int ki
     else
         config.write("[General]\n" + ini);
     auto overlay = std::make_unique<Ringcast>();
-    random.seed(testsupport::seedFor(kind));
-    reference.seed(testsupport::seedFor(kind));
+    random.seed(kSeedDrawing[kind]);
+    reference.seed(kSeedDrawing[kind]);
     overlay->setClock([this] { return now; });
     overlay->setRandomGenerator(&random);
     return overlay;
@@ -457,6 +462,27 @@ void OverlayTest::startsThroughQueuedCallByName()
     QCoreApplication::processEvents();
     QVERIFY(overlay->animating());
     QCOMPARE(overlay->pos(), QPoint(150, 50));
+}
+
+// The seam for tests and tools: a forced kind plays at every start, hold or
+// not, and takes no draw; given back, the draw and its hold rule return.
+void OverlayTest::forcedKindReplacesTheDraw()
+{
+    auto overlay = makeOverlay();
+    random.seed(7);
+    reference.seed(7);
+    for (int kind : {int(Ringcast::Fountain), int(Ringcast::Rings), int(Ringcast::Burst)}) {
+        overlay->forceEffect(Ringcast::EffectKind(kind));
+        overlay->startAnimation(QPoint(300, 300));
+        QCOMPARE(overlay->effect(), kind);
+        compareParticles(overlay->particleList(), expectedParticles(reference, kind));
+    }
+    overlay->forceEffect(std::nullopt);
+    overlay->startAnimation(QPoint(300, 300));
+    const int drawn = u(reference, 3);
+    QCOMPARE(overlay->effect(), drawn);
+    compareParticles(overlay->particleList(), expectedParticles(reference, drawn));
+    QCOMPARE(random.generate(), reference.generate());
 }
 
 QTEST_MAIN(OverlayTest)

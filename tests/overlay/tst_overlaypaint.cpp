@@ -1,3 +1,4 @@
+#include "overlay/EffectPaint.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/support/TestSupport.h"
@@ -120,6 +121,8 @@ private slots:
     void particleAlphaFollowsLife();
     void colorModeLeavesParticlesAlone_data();
     void colorModeLeavesParticlesAlone();
+    void paintingNeedsNoWidget_data();
+    void paintingNeedsNoWidget();
 
 private:
     void writeSettings(int maxRadius, int sizePercent, int speed, int colorMode);
@@ -381,6 +384,38 @@ void OverlayPaintTest::colorModeLeavesParticlesAlone()
         overlay.widget.loadSettings();
         QVERIFY2(overlay.paint() == reference, qPrintable(QString::number(mode)));
     }
+}
+
+void OverlayPaintTest::paintingNeedsNoWidget_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("red rings") << int(Ringcast::Rings) << 1 << 10;
+    QTest::newRow("rainbow rings, two left") << int(Ringcast::Rings) << 2 << 60;
+    QTest::newRow("burst") << int(Ringcast::Burst) << 1 << 20;
+    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1 << 20;
+}
+
+// The painting unit, fed by hand with what the overlay shows, draws what the
+// overlay's own paint does: the state it takes is all that drawing reads.
+void OverlayPaintTest::paintingNeedsNoWidget()
+{
+    QFETCH(int, effect);
+    QFETCH(int, colorMode);
+    QFETCH(int, ticks);
+    writeSettings(100, 100, 1, colorMode);
+    Overlay overlay(effect);
+    overlay.tick(ticks);
+    const Ringcast &w = overlay.widget;
+    const std::vector<Ringcast::Particle> particles = w.particleList();
+    const effectpaint::Frame frame{w.effect(), w.radius(), w.effectiveRadius(), w.ringColorMode(),
+                                   QPoint(99, 99), &particles};
+    QImage painted(200, 200, QImage::Format_ARGB32_Premultiplied);
+    effectpaint::paintBlended(painted, frame);
+    const QImage shown = overlay.paint();
+    QVERIFY(!transparent(shown));
+    QVERIFY(painted == shown);
 }
 
 QTEST_MAIN(OverlayPaintTest)

@@ -66,10 +66,10 @@ void LongRunTest::animationsOfEachKind()
     QFETCH(int, kind);
     config.write("[General]\ncolorMode=2\n");
     Ringcast overlay;
-    // A still clock keeps the first drawn kind for every start.
     overlay.setClock([] { return qint64(1000000); });
-    QRandomGenerator random(testsupport::seedFor(kind));
+    QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);
+    overlay.forceEffect(Ringcast::EffectKind(kind));
     play(overlay, kWarmUp);
     QCOMPARE(overlay.effect(), kind);
     const qint64 before = residentKiB();

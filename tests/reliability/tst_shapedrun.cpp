@@ -50,8 +50,9 @@ void ShapedRunTest::thousandShapedAnimations()
     Ringcast overlay;
     overlay.setCompositorCheck([] { return false; });
     overlay.setClock([] { return qint64(1000000); });
-    QRandomGenerator random(testsupport::seedFor(kind));
+    QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);
+    overlay.forceEffect(Ringcast::EffectKind(kind));
     QTimer *timer = overlay.findChild<QTimer *>();
     // Every tick at once, as the timer would play them; the window system's
     // notices are delivered between animations.

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QThread>
 
 namespace testsupport {
@@ -180,14 +179,6 @@ int RingcastProcess::waitForExit(int timeoutMs)
         pending.clear();
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : kCrashed;
-}
-
-quint32 seedFor(int kind)
-{
-    quint32 seed = 1;
-    while (QRandomGenerator(seed).bounded(3u) != quint32(kind))
-        ++seed;
-    return seed;
 }
 
 } // namespace testsupport

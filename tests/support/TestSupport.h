@@ -70,8 +70,4 @@ QString ringcastBinary();
 // sanitized builds run the program and the tests several times slower.
 int scaledTimeout(int ms);
 
-// The first seed whose first draw picks effect kind `kind`: the overlay draws
-// its effect kind before anything else from its random source.
-quint32 seedFor(int kind);
-
 } // namespace testsupport

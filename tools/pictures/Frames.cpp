@@ -1,5 +1,6 @@
 #include "tools/pictures/Frames.h"
 
+#include "overlay/EffectPaint.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsStore.h"
 
@@ -28,26 +29,17 @@ void drawPointer(QPainter &painter, QPoint tip)
     painter.drawPolygon(arrow);
 }
 
-QImage frame(Ringcast &overlay)
+// The overlay's frame as a compositing manager blends it over the desktop.
+QImage frame(const Ringcast &overlay)
 {
     QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(kDesktop);
-    overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    effectpaint::paint(painter, overlay.paintState());
     drawPointer(painter, QPoint(overlay.width() / 2, overlay.height() / 2));
+    painter.end();
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// Starts with the first seed whose draw gives the wanted effect, so every run
-// makes the same pictures.
-void startWithEffect(Ringcast &overlay, QRandomGenerator &random, int effect)
-{
-    for (quint32 seed = 1;; ++seed) {
-        random.seed(seed);
-        overlay.startAnimation(QPoint(100, 100));
-        if (overlay.effect() == effect)
-            return;
-    }
 }
 
 bool touchesEdge(const QImage &image, QRgb background)
@@ -77,11 +69,10 @@ QList<QImage> effectFrames(int effect, int colorMode)
 {
     settings::Store().write(settings::colorMode, colorMode);
     Ringcast overlay;
-    QRandomGenerator random;
-    qint64 now = 0;
+    QRandomGenerator random(1); // the same pictures on every run
     overlay.setRandomGenerator(&random);
-    overlay.setClock([&now] { return now += 20000; }); // every start draws anew
-    startWithEffect(overlay, random, effect);
+    overlay.forceEffect(Ringcast::EffectKind(effect));
+    overlay.startAnimation(QPoint(100, 100));
     QList<QImage> frames;
     for (int tick = 0; overlay.animating(); ++tick) {
         if (tick % kTicksPerFrame == 0)

@@ -1,23 +1,18 @@
-#include "overlay/Ringcast.h"
-
-#include "overlay/Compositor.h"
-#include "overlay/FrameUpload.h"
+#include "overlay/EffectPaint.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
 #include <QVector>
-#include <QWindow>
-#include <QExposeEvent>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
+namespace effectpaint {
 namespace {
-constexpr int kRingCount = 3;
 constexpr double kDiscRadius = 3.0;
 constexpr double kStarOuter = 4.0;
 constexpr double kStarInner = 2.0;
@@ -195,136 +190,13 @@ void keepOpaque(QImage &frame, QImage &mask)
     }
 }
 
-// While our own frames are on screen, Qt's backing store holds an old frame,
-// which Qt puts back where the window is exposed: the present frame follows
-// it there once Qt is done. Qt's own handling keeps its idea of the window's
-// state, which its repaint needs. A shaped window is exposed wherever its
-// shape grows, every frame.
-class ExposeFilter : public QObject {
-public:
-    ExposeFilter(QWidget *widget, std::function<bool(const QRegion &)> answer)
-        : QObject(widget), widget(widget), answer(std::move(answer))
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
-            QMetaObject::invokeMethod(
-                widget, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
-                Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    QWidget *widget;
-    std::function<bool(const QRegion &)> answer;
-};
-} // namespace
-
-void Ringcast::paintEvent(QPaintEvent *)
+void paintParticles(QPainter &painter, const Frame &frame)
 {
-    if (!isAnimating)
+    if (!frame.particles)
         return;
-    followCompositor();
-    QPainter painter(this);
-    if (composited) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintEffect(painter);
-        return;
-    }
-    QImage frame(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    drawFrame(frame);
-    // Equal to the shape in force when our own frames are on screen.
-    shape->set(winId(), shapeMask);
-    painter.drawImage(QPointF(0, 0), frame);
-}
-
-// Draws this frame and puts it in the window, bypassing Qt's repaint; false
-// where that cannot be done, so that Qt's repaint must.
-bool Ringcast::presentFrame()
-{
-    if (!isAnimating || !isVisible())
-        return false;
-    FrameUpload *out = frameUpload();
-    if (!out)
-        return false;
-    followCompositor();
-    drawFrame(out->frame());
-    // The shape first: pixels put outside the shape in force would be lost.
-    if (!composited)
-        shape->set(winId(), shapeMask);
-    out->put();
-    compositor::flush();
-    frameCurrent = true;
-    return true;
-}
-
-// Puts the exposed part of the frame on screen again, painting it first
-// only when the buffer does not hold it yet.
-bool Ringcast::answerExposure(const QRegion &exposed)
-{
-    if (!frameCurrent || !upload || !isAnimating)
-        return presentFrame();
-    const qreal ratio = devicePixelRatioF();
-    const QRectF area(exposed.boundingRect());
-    upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
-    compositor::flush();
-    return true;
-}
-
-FrameUpload *Ringcast::frameUpload()
-{
-    const std::pair<unsigned long, QSize> key(winId(), size() * devicePixelRatioF());
-    if (upload && upload->window() == key.first && upload->size() == key.second)
-        return upload.get();
-    upload.reset();
-    frameCurrent = false;
-    if (key == uploadFailedFor)
-        return nullptr;
-    upload = FrameUpload::create(key.first, key.second);
-    if (!upload) {
-        uploadFailedFor = key;
-        return nullptr;
-    }
-    if (!exposeFilter)
-        exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
-    windowHandle()->installEventFilter(exposeFilter);
-    return upload.get();
-}
-
-// Paints this frame over the whole of `frame`, an image in device pixels. The
-// frame for a shaped window is drawn without antialiasing, which would leave a
-// dark rim of half-covered pixels, and with every pixel either opaque in its
-// own colour or empty; shapeMask gets its opaque pixels.
-void Ringcast::drawFrame(QImage &frame)
-{
-    frame.setDevicePixelRatio(devicePixelRatioF());
-    frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    if (composited) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintEffect(painter);
-        return;
-    }
-    paintEffect(painter);
-    painter.end();
-    keepOpaque(frame, shapeMask);
-}
-
-void Ringcast::paintEffect(QPainter &painter) const
-{
-    if (currentEffect == Burst || currentEffect == Fountain)
-        paintParticles(painter);
-    else if (currentEffect == Rings)
-        paintRings(painter);
-}
-
-void Ringcast::paintParticles(QPainter &painter) const
-{
-    const bool burst = currentEffect == Burst;
+    const bool burst = frame.effect == Ringcast::Burst;
     painter.setPen(Qt::NoPen);
-    for (const Particle &p : particles) {
+    for (const Ringcast::Particle &p : *frame.particles) {
         QColor color = p.color;
         color.setAlphaF(std::clamp(p.life, 0.0, 1.0));
         painter.setBrush(QBrush(color, Qt::SolidPattern));
@@ -336,23 +208,21 @@ void Ringcast::paintParticles(QPainter &painter) const
     }
 }
 
-void Ringcast::paintRings(QPainter &painter) const
+void paintRings(QPainter &painter, const Frame &frame)
 {
-    const int effective = effectiveRadius();
-    const int spacing = effective / 10 + 6;
-    const QPoint centre = rect().center();
+    const int effective = frame.effectiveRadius;
+    const QPoint centre = frame.centre;
     // Largest ring first, so the smaller rings and their glows lie on top.
     QVector<RingLook> rings;
     for (int i = 0; i < kRingCount; ++i) {
-        // 64-bit: the countdown may sit near INT_MIN at the end of a long tail.
-        const qint64 r64 = qint64(currentRadius) - qint64(i) * spacing;
+        const qint64 r64 = ringRadius(frame.radius, effective, i);
         if (r64 <= 0)
             continue;
         const int r = int(r64);
         const double p = ringProgress(r, effective);
-        if (colorMode == 0) {
+        if (frame.colorMode == 0) {
             rings.append({r, p, false, QColor(255, 255, 255, int(220 * p))});
-        } else if (colorMode == 1) {
+        } else if (frame.colorMode == 1) {
             rings.append({r, p, true, QColor(0, 0, 0, int(200 * p))});
         } else {
             const int hue = int(std::fmod(60.0 * i + 1.2 * r, 360.0));
@@ -373,3 +243,42 @@ void Ringcast::paintRings(QPainter &painter) const
     if (profile)
         fillRingProfile(painter, centre, rings);
 }
+
+} // namespace
+
+int ringSpacing(int effectiveRadius)
+{
+    return effectiveRadius / 10 + 6;
+}
+
+qint64 ringRadius(int radius, int effectiveRadius, int ring)
+{
+    return qint64(radius) - qint64(ring) * ringSpacing(effectiveRadius);
+}
+
+void paint(QPainter &painter, const Frame &frame)
+{
+    if (frame.effect == Ringcast::Burst || frame.effect == Ringcast::Fountain)
+        paintParticles(painter, frame);
+    else if (frame.effect == Ringcast::Rings)
+        paintRings(painter, frame);
+}
+
+void paintBlended(QImage &image, const Frame &frame)
+{
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, frame);
+}
+
+void paintShaped(QImage &image, const Frame &frame, QImage &mask)
+{
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, frame);
+    painter.end();
+    keepOpaque(image, mask);
+}
+
+} // namespace effectpaint
