@@ -23,6 +23,22 @@ Display *shapeDisplay()
 {
     return canShape() ? qtDisplay() : nullptr;
 }
+
+// Sends what is buffered. On Qt's display, whose events xcb reads, Xlib keeps
+// a note of every request it sends and drops the notes only when it waits
+// for a reply: without a round trip now and then they would pile up with
+// every frame shown, for as long as the program runs.
+void send(Display *display)
+{
+    constexpr unsigned long kRequestsPerSync = 1024;
+    static unsigned long lastSync = 0;
+    if (NextRequest(display) - lastSync < kRequestsPerSync) {
+        XFlush(display);
+        return;
+    }
+    XSync(display, False);
+    lastSync = NextRequest(display);
+}
 } // namespace
 
 bool running()
@@ -66,7 +82,7 @@ void announce(unsigned long window)
         return;
     XMapWindow(display, window);
     XUnmapWindow(display, window);
-    XFlush(display);
+    send(display);
 }
 
 void setShape(unsigned long window, const QImage &mask)
@@ -76,7 +92,7 @@ void setShape(unsigned long window, const QImage &mask)
         return;
     if (mask.isNull()) {
         XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-        XFlush(display);
+        send(display);
         return;
     }
     const QImage bits = mask.convertToFormat(QImage::Format_MonoLSB);
@@ -100,7 +116,7 @@ void setShape(unsigned long window, const QImage &mask)
     XFreeGC(display, gc);
     XShapeCombineMask(display, window, ShapeBounding, 0, 0, pixmap, ShapeSet);
     XFreePixmap(display, pixmap);
-    XFlush(display);
+    send(display);
 }
 
 void clearShape(unsigned long window)
@@ -109,7 +125,7 @@ void clearShape(unsigned long window)
     if (!display)
         return;
     XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
-    XFlush(display);
+    send(display);
 }
 
 } // namespace compositor
