@@ -2,12 +2,10 @@
 
 #include "HotkeyKeymap.h"
 #include "HotkeyMatch.h"
-#include "Ringcast.h"
+#include "HotkeyStarter.h"
 #include "ScreenScale.h"
 
 #include <QMetaObject>
-#include <QScreen>
-#include <QWindow>
 #include <QtDebug>
 
 #include <X11/Xlib-xcb.h>
@@ -112,23 +110,9 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
     return Wake::Events;
 }
 
-// GUI thread: the overlay goes to the X screen of the press, and the press
-// is converted with the monitors of that moment, as the shake poll's are.
-void startAt(Ringcast *overlay, const hotkey::Press &press, int group)
-{
-    QScreen *screen = screenAt(press.native, group);
-    QWindow *window = overlay->windowHandle();
-    if (screen && window && window->screen() && !window->screen()->virtualSiblings().contains(screen)) {
-        // Qt makes the window anew there, unmapped if it was shown.
-        overlay->hide();
-        window->setScreen(screen);
-    }
-    overlay->startAnimation(nativeToLogical(press.native, currentScreens(group)));
-}
-
 } // namespace
 
-HotkeyListener::HotkeyListener(Ringcast *overlay) : overlay(overlay) {}
+HotkeyListener::HotkeyListener(Ringcast *overlay) : starter(new HotkeyStarter(overlay)) {}
 
 HotkeyListener::~HotkeyListener()
 {
@@ -233,8 +217,8 @@ bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, 
 
 void HotkeyListener::post(const Connection &connection, const hotkey::Press &press) const
 {
-    const int group = qtScreenGroup(press.screen, connection.defaultScreen);
-    Ringcast *target = overlay;
-    QMetaObject::invokeMethod(
-        overlay, [target, press, group] { startAt(target, press, group); }, Qt::QueuedConnection);
+    // By name, with arguments Qt copies: nothing this thread writes is read
+    // on the GUI thread.
+    QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, press.native),
+                              Q_ARG(int, qtScreenGroup(press.screen, connection.defaultScreen)));
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 class HotkeyKeymap;
+class HotkeyStarter;
 class Ringcast;
 struct _XDisplay;
 struct xcb_connection_t;
@@ -42,7 +43,7 @@ private:
     bool listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan);
     void post(const Connection &connection, const hotkey::Press &press) const;
 
-    Ringcast *overlay;
+    HotkeyStarter *starter; // owned by the overlay
     int wakeFd = -1;
     std::thread thread;
     // A connection whose server went away: kept, not closed (see run()),

@@ -3,8 +3,9 @@
  *
  *   keyprobe hold         connects, prints "ready", stays connected until stdin
  *                         closes (a lone client's disconnect resets Xvfb)
- *   keyprobe floor        prints "ready", then queries the pointer every
- *                         20 ms until killed: the floor for the shake poll
+ *   keyprobe move         prints "ready", then moves the pointer slowly with
+ *                         XTest motion until killed: 2 px every 10 ms, turning
+ *                         every second, too slow and too seldom to be a shake
  *   keyprobe press PID    presses Ctrl+Alt+M with XTest, times the press to the
  *                         overlay's MapNotify, waits for its UnmapNotify and
  *                         prints one line:
@@ -25,7 +26,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 10000 };
+enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 10000, kAnnounceUs = 20000 };
 
 static long long nowUs(void)
 {
@@ -123,6 +124,18 @@ static int press(Display *dpy, long pid)
         if (isOverlay(dpy, &event.xmap))
             overlay = event.xmap.window;
     }
+    /* A start from hidden maps the still empty window once and unmaps it at
+     * once, for compositing managers that decide shadows at the first map:
+     * the map that shows the effect is the one after that. */
+    if (overlay && waitEvent(dpy, UnmapNotify, nowUs() + kAnnounceUs, &event)
+        && event.xunmap.window == overlay) {
+        while (waitEvent(dpy, MapNotify, start + kMapTimeoutMs * 1000LL, &event)) {
+            if (event.xmap.window == overlay) {
+                mapped = nowUs();
+                break;
+            }
+        }
+    }
     key(dpy, XK_m, False);
     key(dpy, XK_Alt_L, False);
     key(dpy, XK_Control_L, False);
@@ -157,27 +170,28 @@ static int hold(Display *dpy)
     return 0;
 }
 
-static int floorPoll(Display *dpy)
+static int movePointer(Display *dpy)
 {
+    XTestFakeMotionEvent(dpy, -1, 400, 400, CurrentTime);
+    XSync(dpy, False);
     printf("ready\n");
     fflush(stdout);
-    const struct timespec tick = {0, 20 * 1000 * 1000};
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    while (nanosleep(&tick, NULL) == 0
-           && XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask)) {
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    for (int i = 0;; ++i) {
+        XTestFakeRelativeMotionEvent(dpy, i / 100 % 2 ? -2 : 2, 0, CurrentTime);
+        XFlush(dpy);
+        nanosleep(&step, NULL);
     }
     return 0;
 }
 
 int main(int argc, char **argv)
 {
-    const int isFloor = argc == 2 && strcmp(argv[1], "floor") == 0;
+    const int isMove = argc == 2 && strcmp(argv[1], "move") == 0;
     const int isHold = argc == 2 && strcmp(argv[1], "hold") == 0;
     const int isPress = argc == 3 && strcmp(argv[1], "press") == 0;
-    if (!isHold && !isPress && !isFloor) {
-        fprintf(stderr, "usage: keyprobe hold | keyprobe floor | keyprobe press PID\n");
+    if (!isHold && !isPress && !isMove) {
+        fprintf(stderr, "usage: keyprobe hold | keyprobe move | keyprobe press PID\n");
         return 2;
     }
     Display *dpy = XOpenDisplay(NULL);
@@ -194,8 +208,8 @@ int main(int argc, char **argv)
     XSetErrorHandler(ignoreErrors);
     if (isHold)
         return hold(dpy);
-    if (isFloor)
-        return floorPoll(dpy);
+    if (isMove)
+        return movePointer(dpy);
     const int status = press(dpy, strtol(argv[2], NULL, 10));
     XCloseDisplay(dpy);
     return status;

@@ -1,18 +1,18 @@
 #!/bin/sh
 # Builds ringcast and its bench in release mode (own build folder) and prints
-# the performance table. RINGCAST_BENCH_IDLE_S shortens the idle window
-# (default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that half,
-# RINGCAST_BENCH_COMPOSITED=1 runs xcompmgr on the private server;
-# BENCH_BUILD_DIR moves the build folder.
+# the performance table: ringcast beside small reference programs, in one run.
+# RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (pointer-still
+# window, default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that
+# half; BENCH_BUILD_DIR moves the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-"$root/build-bench"}
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRINGCAST_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ringcast ringcast-keyprobe ringcast-paint-bench ringcast-bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ringcast ringcast-keyprobe ringcast-paint-bench ringcast-bench \
+    ref-rawmotion ref-poll ref-frames ref-bareqt >/dev/null
 {
 echo "ringcast $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
-"$build/bench/ringcast-bench" "$build/app/ringcast" "$build/bench/ringcast-keyprobe" \
-    "$build/bench/ringcast-paint-bench"
+"$build/bench/ringcast-bench" "$build/bench" "$build/app/ringcast" "$build/bench/ringcast-paint-bench"
 } | tee "$build/bench-result.md"

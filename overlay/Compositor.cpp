@@ -4,46 +4,61 @@
 #include <QX11Info>
 #include <QtDebug>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace compositor {
 
 namespace {
-// Qt's Xlib display, or null without X.
-Display *qtDisplay()
+// Qt's xcb connection, or null without X.
+xcb_connection_t *qtConnection()
 {
-    return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+    return QX11Info::isPlatformX11() ? static_cast<xcb_connection_t *>(QX11Info::connection()) : nullptr;
 }
 
-// Qt's display where it can shape windows: Xlib prints a line for each
-// shape request to a server without the extension.
-Display *shapeDisplay()
+// Qt's connection where it can shape windows: a shape request to a server
+// without the extension would fail with an error.
+xcb_connection_t *shapeConnection()
 {
-    return canShape() ? qtDisplay() : nullptr;
+    return canShape() ? qtConnection() : nullptr;
 }
 
-// Sends what is buffered. On Qt's display, whose events xcb reads, Xlib keeps
-// a note of every request it sends and drops the notes only when it waits
-// for a reply: without a round trip now and then they would pile up with
-// every frame shown, for as long as the program runs.
-void send(Display *display)
+// `mask` in the layout the server reads bitmaps in: its bit order, its byte
+// order within a scanline unit, rows padded to its scanline pad.
+QByteArray serverBitmap(xcb_connection_t *connection, const QImage &mask)
 {
-    constexpr unsigned long kRequestsPerSync = 1024;
-    static unsigned long lastSync = 0;
-    if (NextRequest(display) - lastSync < kRequestsPerSync) {
-        XFlush(display);
-        return;
-    }
-    XSync(display, False);
-    lastSync = NextRequest(display);
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const bool msbBits = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const QImage bits = mask.convertToFormat(msbBits ? QImage::Format_Mono : QImage::Format_MonoLSB);
+    const int pad = std::max<int>(setup->bitmap_format_scanline_pad, 8);
+    const int rowBytes = (bits.width() + pad - 1) / pad * pad / 8;
+    QByteArray data(rowBytes * bits.height(), '\0');
+    for (int y = 0; y < bits.height(); ++y)
+        std::memcpy(data.data() + y * rowBytes, bits.constScanLine(y),
+                    std::min<size_t>(rowBytes, size_t(bits.bytesPerLine())));
+    const int unit = setup->bitmap_format_scanline_unit / 8;
+    if (setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST && unit > 1)
+        for (int at = 0; at + unit <= data.size(); at += unit)
+            std::reverse(data.begin() + at, data.begin() + at + unit);
+    return data;
+}
+
+void setRectangles(xcb_connection_t *connection, unsigned long window)
+{
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         xcb_window_t(window), 0, 0, 0, nullptr);
 }
 } // namespace
 
 bool running()
 {
-    if (!qtDisplay())
+    if (!qtConnection())
         return true;
     // Qt follows the selection's owner through XFixes events, so asking it
     // costs no round trip to the server on the way to showing the overlay.
@@ -53,7 +68,8 @@ bool running()
 bool canShape()
 {
     static const bool available = [] {
-        Display *display = qtDisplay();
+        // Xlib's own query, once: its reply lets Xlib drop what it keeps.
+        Display *display = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
         int event = 0, error = 0;
         if (!display || XShapeQueryExtension(display, &event, &error))
             return display != nullptr;
@@ -66,66 +82,101 @@ bool canShape()
 
 void refuseShadow(unsigned long window)
 {
-    Display *display = qtDisplay();
-    if (!display)
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
         return;
-    const Atom shadow = XInternAtom(display, "_COMPTON_SHADOW", False);
-    const unsigned long none = 0;
-    XChangeProperty(display, window, shadow, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&none), 1);
+    static const char name[] = "_COMPTON_SHADOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    const uint32_t none = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 1, &none);
+    std::free(atom);
 }
 
 void announce(unsigned long window)
 {
-    Display *display = qtDisplay();
-    if (!display)
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
         return;
-    XMapWindow(display, window);
-    XUnmapWindow(display, window);
-    send(display);
+    xcb_map_window(connection, xcb_window_t(window));
+    xcb_unmap_window(connection, xcb_window_t(window));
+    xcb_flush(connection);
 }
 
-void setShape(unsigned long window, const QImage &mask)
+void flush()
 {
-    Display *display = shapeDisplay();
-    if (!display)
-        return;
-    if (mask.isNull()) {
-        XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-        send(display);
-        return;
+    if (xcb_connection_t *connection = qtConnection())
+        xcb_flush(connection);
+}
+
+WindowShape::~WindowShape()
+{
+    release();
+}
+
+void WindowShape::release()
+{
+    xcb_connection_t *connection = qtConnection();
+    if (connection && bitmap) {
+        xcb_free_gc(connection, gc);
+        xcb_free_pixmap(connection, bitmap);
     }
-    const QImage bits = mask.convertToFormat(QImage::Format_MonoLSB);
-    XImage image{};
-    image.width = bits.width();
-    image.height = bits.height();
-    image.format = XYPixmap; // bits as they are; an XYBitmap would take the GC's colours
-    image.data = const_cast<char *>(reinterpret_cast<const char *>(bits.constBits()));
-    image.byte_order = LSBFirst;
-    image.bitmap_unit = 8;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = 1;
-    image.bytes_per_line = int(bits.bytesPerLine());
-    image.bits_per_pixel = 1;
-    if (!XInitImage(&image))
-        return;
-    const Pixmap pixmap = XCreatePixmap(display, window, unsigned(image.width), unsigned(image.height), 1);
-    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    XPutImage(display, pixmap, gc, &image, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
-    XFreeGC(display, gc);
-    XShapeCombineMask(display, window, ShapeBounding, 0, 0, pixmap, ShapeSet);
-    XFreePixmap(display, pixmap);
-    send(display);
+    bitmap = gc = 0;
+    target = 0;
+    current.clear();
 }
 
-void clearShape(unsigned long window)
+void WindowShape::ensureBitmap(unsigned long window, const QSize &size)
 {
-    Display *display = shapeDisplay();
-    if (!display)
+    if (bitmap && window == target && size == bitmapSize)
         return;
-    XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
-    send(display);
+    release();
+    xcb_connection_t *connection = qtConnection();
+    bitmap = xcb_generate_id(connection);
+    gc = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, 1, bitmap, xcb_window_t(window), uint16_t(size.width()), uint16_t(size.height()));
+    xcb_create_gc(connection, gc, bitmap, 0, nullptr);
+    target = window;
+    bitmapSize = size;
+}
+
+void WindowShape::set(unsigned long window, const QImage &mask)
+{
+    xcb_connection_t *connection = shapeConnection();
+    if (!connection || mask.isNull())
+        return;
+    QByteArray data = serverBitmap(connection, mask);
+    if (window == target && mask.size() == bitmapSize && data == current)
+        return;
+    ensureBitmap(window, mask.size());
+    // XYPixmap: the bits as they are; an XYBitmap would take the GC's colours.
+    xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, bitmap, gc, uint16_t(mask.width()),
+                  uint16_t(mask.height()), 0, 0, 0, 1, uint32_t(data.size()),
+                  reinterpret_cast<const uint8_t *>(data.constData()));
+    xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window), 0, 0, bitmap);
+    current = std::move(data);
+}
+
+void WindowShape::setEmpty(unsigned long window)
+{
+    xcb_connection_t *connection = shapeConnection();
+    if (!connection)
+        return;
+    setRectangles(connection, window);
+    current.clear();
+}
+
+void WindowShape::clear(unsigned long window)
+{
+    xcb_connection_t *connection = shapeConnection();
+    if (!connection)
+        return;
+    xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window), 0, 0,
+                   XCB_PIXMAP_NONE);
+    current.clear();
 }
 
 } // namespace compositor

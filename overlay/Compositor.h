@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSize>
+
 class QImage;
 
 // The overlay's dealings with the X server, on Qt's own connection so that
 // they stay in order with Qt's requests for the same window: whether a
 // compositing manager blends translucent windows, and the window's shape for
 // when none does. Without X (the offscreen platform) there is nothing to
-// shape, and translucency is taken as given.
+// shape, and translucency is taken as given. Requests go out through xcb:
+// Xlib on Qt's connection never reads a reply, so it keeps a record of every
+// request it sends until its own sync every 65 536 requests.
 namespace compositor {
 
 // Whether some client owns the _NET_WM_CM_S<screen> selection; true without X.
@@ -25,12 +30,36 @@ void refuseShadow(unsigned long window);
 // anything moves it.
 void announce(unsigned long window);
 
-// Limits what `window` shows to the set bits of `mask`, a 1-bit image in
-// device pixels (QImage::createAlphaMask); a null image or one without a set
-// bit leaves nothing visible.
-void setShape(unsigned long window, const QImage &mask);
+// Sends what the calls below have queued.
+void flush();
 
-// Shows the whole window again.
-void clearShape(unsigned long window);
+// The shape of one window, kept in one server bitmap that every frame
+// reuses; a mask equal to the last one sent costs no request. Calls queue
+// requests without flushing, and do nothing where the server cannot shape.
+class WindowShape {
+public:
+    WindowShape() = default;
+    ~WindowShape();
+    WindowShape(const WindowShape &) = delete;
+    WindowShape &operator=(const WindowShape &) = delete;
+
+    // Limits what `window` shows to the set bits of `mask`, a 1-bit image
+    // (QImage::Format_MonoLSB) in device pixels.
+    void set(unsigned long window, const QImage &mask);
+    // Leaves nothing of `window` visible.
+    void setEmpty(unsigned long window);
+    // Shows the whole window again.
+    void clear(unsigned long window);
+
+private:
+    void ensureBitmap(unsigned long window, const QSize &size);
+    void release();
+
+    unsigned long target = 0; // the window the bitmap was made for
+    unsigned int bitmap = 0;
+    unsigned int gc = 0;
+    QSize bitmapSize;
+    QByteArray current; // the mask in force, as sent; empty when none is
+};
 
 } // namespace compositor

@@ -1,6 +1,7 @@
 #include "Ringcast.h"
 
 #include "Compositor.h"
+#include "FrameUpload.h"
 #include "SettingsStore.h"
 
 #include <QDateTime>
@@ -28,7 +29,8 @@ Ringcast::Ringcast(QWidget *parent)
       animationTimer(new QTimer(this)),
       clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
       random(QRandomGenerator::global()),
-      compositorCheck(compositor::running)
+      compositorCheck(compositor::running),
+      shape(std::make_unique<compositor::WindowShape>())
 {
     // WindowTransparentForInput makes the X window itself click-through; the
     // widget attribute alone still swallows clicks at the pointer.
@@ -112,6 +114,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     currentRadius = effectiveRadius();
     animationTimer->start(kTickMs);
     qDebug() << "Animation started at position:" << mousePos << "effect:" << currentEffect;
+    presentFrame();
 }
 
 // Nothing shows between the map and the first painted frame. xcompmgr gives
@@ -120,13 +123,15 @@ void Ringcast::startAnimation(const QPoint &mousePos)
 // maps it: so the empty window is mapped once before it moves.
 void Ringcast::placeAt(const QPoint &topLeft)
 {
-    compositor::setShape(winId(), QImage());
+    shape->setEmpty(winId());
     shaped = true;
     // Without shapes the window would show at its old place for a moment.
     if (!isVisible() && compositor::canShape())
         compositor::announce(winId());
     move(topLeft);
     show();
+    // The map goes out before anything is drawn.
+    compositor::flush();
 }
 
 // A compositing manager may come or go at any moment, mid-animation too:
@@ -138,7 +143,7 @@ void Ringcast::followCompositor()
     composited = compositorCheck();
     shaped = !composited;
     if (composited && wasShaped)
-        compositor::clearShape(winId());
+        shape->clear(winId());
 }
 
 void Ringcast::chooseEffect()
@@ -188,7 +193,8 @@ void Ringcast::updateAnimation()
     advanceParticles();
     if (particles.empty() && currentRadius <= 0)
         finishAnimation();
-    update();
+    if (!isAnimating || !presentFrame())
+        update();
 }
 
 void Ringcast::advanceParticles()

@@ -5,12 +5,18 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <QImage>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QImage;
+class FrameUpload;
 class QRandomGenerator;
 class QTimer;
+namespace compositor {
+class WindowShape;
+}
 
 // The click-through overlay that plays one pointer-finding animation at a
 // time: hidden while idle, shown centred on the pointer while running.
@@ -65,8 +71,11 @@ private:
     void makeParticles();
     void advanceParticles();
     void finishAnimation();
+    bool presentFrame();
+    bool answerExposure(const QRegion &exposed);
+    FrameUpload *frameUpload();
+    void drawFrame(QImage &frame);
     void paintEffect(QPainter &painter) const;
-    QImage shapedFrame() const;
     void paintParticles(QPainter &painter) const;
     void paintRings(QPainter &painter) const;
 
@@ -84,7 +93,7 @@ private:
     bool enableAnimation = true;
 
     // With a compositing manager the window is translucent; without one it is
-    // shaped to each frame's opaque pixels (see shapedFrame). Each frame
+    // shaped to each frame's opaque pixels (see drawFrame). Each frame
     // follows the manager present when it paints.
     bool composited = true;
     bool shaped = false; // the window's shape is set: empty before a start's first frame
@@ -92,4 +101,14 @@ private:
     std::function<qint64()> clock;
     QRandomGenerator *random;
     std::function<bool()> compositorCheck;
+
+    // The shaped path's window shape and the last frame's opaque pixels, 1 bit each.
+    std::unique_ptr<compositor::WindowShape> shape;
+    QImage shapeMask;
+    // Our own path for the frames of a shown window; null where Qt's repaint
+    // serves, `uploadFailedFor` then saying for which window and size.
+    std::unique_ptr<FrameUpload> upload;
+    std::pair<unsigned long, QSize> uploadFailedFor;
+    bool frameCurrent = false;       // the upload's buffer holds what the window shows
+    QObject *exposeFilter = nullptr; // answers the window's exposures while we own its frames
 };

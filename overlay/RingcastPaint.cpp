@@ -1,16 +1,20 @@
 #include "Ringcast.h"
 
 #include "Compositor.h"
+#include "FrameUpload.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
 #include <QVector>
+#include <QWindow>
+#include <QExposeEvent>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kRingCount = 3;
@@ -155,6 +159,67 @@ void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<Ring
     painter.drawRect(QRectF(centre.x() - extent, centre.y() - extent, 2 * extent, 2 * extent)
                          .toAlignedRect());
 }
+
+// Every pixel of a shaped frame either opaque in its own colour or empty, and
+// the opaque ones as the set bits of `mask`, in one pass.
+void keepOpaque(QImage &frame, QImage &mask)
+{
+    if (mask.size() != frame.size())
+        mask = QImage(frame.size(), QImage::Format_MonoLSB);
+    const int width = frame.width(), height = frame.height();
+    for (int y = 0; y < height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        uchar *bits = mask.scanLine(y);
+        for (int x = 0; x < width; x += 8) {
+            const int end = std::min(8, width - x);
+            // Most of a frame is empty: eight clear pixels are passed at once.
+            if (end == 8) {
+                quint64 words[4];
+                std::memcpy(words, line + x, sizeof words);
+                if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                    bits[x / 8] = 0;
+                    continue;
+                }
+            }
+            uchar byte = 0;
+            for (int bit = 0; bit < end; ++bit) {
+                QRgb &pixel = line[x + bit];
+                if (!pixel)
+                    continue;
+                const bool opaque = qAlpha(pixel) >= kShapeAlpha;
+                pixel = opaque ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+                byte |= uchar(opaque) << bit;
+            }
+            bits[x / 8] = byte;
+        }
+    }
+}
+
+// While our own frames are on screen, Qt's backing store holds an old frame,
+// which Qt puts back where the window is exposed: the present frame follows
+// it there once Qt is done. Qt's own handling keeps its idea of the window's
+// state, which its repaint needs. A shaped window is exposed wherever its
+// shape grows, every frame.
+class ExposeFilter : public QObject {
+public:
+    ExposeFilter(QWidget *widget, std::function<bool(const QRegion &)> answer)
+        : QObject(widget), widget(widget), answer(std::move(answer))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QMetaObject::invokeMethod(
+                widget, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget *widget;
+    std::function<bool(const QRegion &)> answer;
+};
 } // namespace
 
 void Ringcast::paintEvent(QPaintEvent *)
@@ -168,9 +233,83 @@ void Ringcast::paintEvent(QPaintEvent *)
         paintEffect(painter);
         return;
     }
-    const QImage frame = shapedFrame();
-    compositor::setShape(winId(), frame.createAlphaMask());
+    QImage frame(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    drawFrame(frame);
+    // Equal to the shape in force when our own frames are on screen.
+    shape->set(winId(), shapeMask);
     painter.drawImage(QPointF(0, 0), frame);
+}
+
+// Draws this frame and puts it in the window, bypassing Qt's repaint; false
+// where that cannot be done, so that Qt's repaint must.
+bool Ringcast::presentFrame()
+{
+    if (!isAnimating || !isVisible())
+        return false;
+    FrameUpload *out = frameUpload();
+    if (!out)
+        return false;
+    followCompositor();
+    drawFrame(out->frame());
+    // The shape first: pixels put outside the shape in force would be lost.
+    if (!composited)
+        shape->set(winId(), shapeMask);
+    out->put();
+    compositor::flush();
+    frameCurrent = true;
+    return true;
+}
+
+// Puts the exposed part of the frame on screen again, painting it first
+// only when the buffer does not hold it yet.
+bool Ringcast::answerExposure(const QRegion &exposed)
+{
+    if (!frameCurrent || !upload || !isAnimating)
+        return presentFrame();
+    const qreal ratio = devicePixelRatioF();
+    const QRectF area(exposed.boundingRect());
+    upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
+    compositor::flush();
+    return true;
+}
+
+FrameUpload *Ringcast::frameUpload()
+{
+    const std::pair<unsigned long, QSize> key(winId(), size() * devicePixelRatioF());
+    if (upload && upload->window() == key.first && upload->size() == key.second)
+        return upload.get();
+    upload.reset();
+    frameCurrent = false;
+    if (key == uploadFailedFor)
+        return nullptr;
+    upload = FrameUpload::create(key.first, key.second);
+    if (!upload) {
+        uploadFailedFor = key;
+        return nullptr;
+    }
+    if (!exposeFilter)
+        exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
+    windowHandle()->installEventFilter(exposeFilter);
+    return upload.get();
+}
+
+// Paints this frame over the whole of `frame`, an image in device pixels. The
+// frame for a shaped window is drawn without antialiasing, which would leave a
+// dark rim of half-covered pixels, and with every pixel either opaque in its
+// own colour or empty; shapeMask gets its opaque pixels.
+void Ringcast::drawFrame(QImage &frame)
+{
+    frame.setDevicePixelRatio(devicePixelRatioF());
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    if (composited) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintEffect(painter);
+        return;
+    }
+    paintEffect(painter);
+    painter.end();
+    keepOpaque(frame, shapeMask);
 }
 
 void Ringcast::paintEffect(QPainter &painter) const
@@ -179,27 +318,6 @@ void Ringcast::paintEffect(QPainter &painter) const
         paintParticles(painter);
     else if (currentEffect == Rings)
         paintRings(painter);
-}
-
-// The frame for a shaped window, at the window's device resolution so that the
-// shape follows every device pixel: drawn without antialiasing, which would
-// leave a dark rim of half-covered pixels, and with every pixel either opaque
-// in its own colour or empty.
-QImage Ringcast::shapedFrame() const
-{
-    const qreal ratio = devicePixelRatioF();
-    QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    paintEffect(painter);
-    painter.end();
-    for (int y = 0; y < frame.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-        for (int x = 0; x < frame.width(); ++x)
-            line[x] = qAlpha(line[x]) >= kShapeAlpha ? qUnpremultiply(line[x]) | 0xff000000u : 0u;
-    }
-    return frame;
 }
 
 void Ringcast::paintParticles(QPainter &painter) const

@@ -5,19 +5,32 @@
 
 #include <optional>
 
-// The bench's result table: one row per figure, printed as Markdown. A figure
-// that could not be measured still gets its row, with the reason.
+// The bench's result table: one row per figure, printed as Markdown, with the
+// reference program's figure from the same run and the ratio where there is
+// one. A figure that could not be measured still gets its row, with the reason.
 class Report {
 public:
-    // `limit` is the target's upper bound in the value's unit, if it has one.
+    struct Limit {
+        std::optional<double> value; // upper bound in the figure's unit
+        std::optional<double> ratio; // upper bound of ringcast / reference
+        QString text;                // said instead, when neither is given
+    };
+
+    // A figure of ringcast's alone; `limit` is the target's upper bound.
     void add(const QString &figure, std::optional<double> value, const QString &unit,
              int decimals, std::optional<double> limit, const QString &whyMissing = QString());
+    // Ringcast's figure beside the reference's (named in `reference`).
+    void compare(const QString &figure, std::optional<double> value, const QString &reference,
+                 std::optional<double> referenceValue, const QString &unit, int decimals,
+                 const Limit &limit, const QString &whyMissing = QString());
     QString markdown() const;
 
 private:
     struct Row {
         QString figure;
         QString value;
+        QString reference;
+        QString ratio;
         QString target;
         QString verdict;
     };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -22,12 +23,67 @@ Session::~Session()
     stopRingcast();
     holder.closeWriteChannel();
     if (!holder.waitForFinished(2000))
-        stop(holder);
-    stop(compositor);
-    stop(xvfb);
+        stopProcess(holder);
+    stopProcess(compositor);
+    stopProcess(xvfb);
 }
 
-void Session::stop(QProcess &process)
+std::optional<double> Helper::start(const QString &program, const QStringList &arguments,
+                                    const QProcessEnvironment &environment, QString *error)
+{
+    stop();
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray out;
+    while (!out.contains('\n') && clock.elapsed() < kStartTimeoutMs && process.waitForReadyRead(kStartTimeoutMs))
+        out += process.readAllStandardOutput();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (!out.startsWith("ready")) {
+        *error = QFileInfo(program).fileName() + QStringLiteral(": ")
+                 + (out.isEmpty() ? process.errorString() : QString::fromLocal8Bit(out.trimmed()));
+        stop();
+        return std::nullopt;
+    }
+    return ms;
+}
+
+void Helper::stop()
+{
+    stopProcess(process);
+}
+
+bool Helper::ask(const QByteArray &line, const QByteArray &answer, int timeoutMs)
+{
+    process.write(line + '\n');
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(answer + '\n') && clock.elapsed() < timeoutMs && process.waitForReadyRead(timeoutMs))
+        out += process.readAllStandardOutput();
+    return out.contains(answer + '\n');
+}
+
+QString Session::setCompositor(bool on)
+{
+    if (!on) {
+        stopProcess(compositor);
+        QThread::sleep(1); // until Qt has heard that the selection is gone
+        return QString();
+    }
+    if (compositor.state() == QProcess::Running)
+        return QString();
+    compositor.setProcessEnvironment(environment);
+    compositor.start(QStringLiteral("xcompmgr"), QStringList());
+    if (!compositor.waitForStarted(kStartTimeoutMs))
+        return QStringLiteral("xcompmgr did not start: ") + compositor.errorString();
+    QThread::sleep(1); // until it owns the compositing selection
+    return QString();
+}
+
+void stopProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
@@ -38,7 +94,7 @@ void Session::stop(QProcess &process)
     }
 }
 
-QString Session::startServer(bool composited)
+QString Session::startServer()
 {
     if (!home.isValid())
         return QStringLiteral("no temporary folder");
@@ -74,13 +130,6 @@ QString Session::startServer(bool composited)
         ready += holder.readAllStandardOutput();
     if (!ready.startsWith("ready"))
         return QStringLiteral("the idle client could not connect: ") + QString::fromLocal8Bit(ready.trimmed());
-    if (composited) {
-        compositor.setProcessEnvironment(environment);
-        compositor.start(QStringLiteral("xcompmgr"), QStringList());
-        if (!compositor.waitForStarted(kStartTimeoutMs))
-            return QStringLiteral("xcompmgr did not start: ") + compositor.errorString();
-        QThread::sleep(1); // until it owns the compositing selection
-    }
     return QString();
 }
 
@@ -107,23 +156,7 @@ std::optional<double> Session::startRingcast(QString *error)
 
 void Session::stopRingcast()
 {
-    stop(ringcast);
-}
-
-std::optional<procstats::TaskCounters> Session::pollFloor(int seconds)
-{
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.start(keyprobePath, {QStringLiteral("floor")});
-    if (!probe.waitForReadyRead(kStartTimeoutMs)) {
-        stop(probe);
-        return std::nullopt;
-    }
-    const auto before = procstats::snapshot(probe.processId());
-    QThread::sleep(static_cast<unsigned long>(seconds));
-    const auto after = procstats::snapshot(probe.processId());
-    stop(probe);
-    return procstats::delta(before, after);
+    stopProcess(ringcast);
 }
 
 Session::Press Session::press()
@@ -132,9 +165,12 @@ Session::Press Session::press()
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
+    const auto serverBefore = procstats::snapshot(serverPid());
     probe.start(keyprobePath, {QStringLiteral("press"), QString::number(ringcastPid())});
-    if (!probe.waitForFinished(kPressTimeoutMs)) {
-        stop(probe);
+    const bool finished = probe.waitForFinished(kPressTimeoutMs);
+    result.serverMs = procstats::delta(serverBefore, procstats::snapshot(serverPid())).runNs / 1e6;
+    if (!finished) {
+        stopProcess(probe);
         result.error = QStringLiteral("the key probe did not finish");
         return result;
     }

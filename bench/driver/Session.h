@@ -9,6 +9,27 @@
 
 #include <optional>
 
+// A program of the bench that prints "ready" once it is set up: ringcast's
+// references, the pointer mover.
+class Helper {
+public:
+    Helper() = default;
+    ~Helper() { stop(); }
+    Helper(const Helper &) = delete;
+    Helper &operator=(const Helper &) = delete;
+
+    // ms from the start to "ready", or nullopt with `error` set.
+    std::optional<double> start(const QString &program, const QStringList &arguments,
+                                const QProcessEnvironment &environment, QString *error);
+    void stop();
+    qint64 pid() const { return process.processId(); }
+    // Writes one line and waits for `answer` on a line of its own.
+    bool ask(const QByteArray &line, const QByteArray &answer, int timeoutMs);
+
+private:
+    QProcess process;
+};
+
 // A private Xvfb with one idle client kept connected (a lone client's
 // disconnect would reset the server), and the ringcast process under test.
 class Session {
@@ -16,6 +37,7 @@ public:
     struct Press {
         double mapMs = 0;  // XTest key press to the overlay's MapNotify
         double cpuMs = 0;  // ringcast's CPU time from the press to the unmap
+        double serverMs = 0; // the X server's CPU time over the same span
         int effect = -1;   // from ringcast's start line
         QString error;     // empty when the press was measured
     };
@@ -25,10 +47,13 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Empty on success, else why the server is not usable. With `composited`
-    // a compositing manager (xcompmgr) runs on it too.
-    QString startServer(bool composited);
+    // Empty on success, else why the server is not usable.
+    QString startServer();
     qint64 serverPid() const { return xvfb.processId(); }
+    const QProcessEnvironment &env() const { return environment; }
+
+    // A compositing manager (xcompmgr) on the server, or none; empty on success.
+    QString setCompositor(bool on);
 
     // Starts ringcast; ms until it logged "Ringcast started", or nullopt with
     // `error` set.
@@ -37,17 +62,12 @@ public:
     qint64 ringcastPid() const { return ringcast.processId(); }
     bool ringcastRunning() const { return ringcast.state() == QProcess::Running; }
 
-    // CPU time and context switches of a plain Xlib loop querying the pointer
-    // every 20 ms, over `seconds`: what the shake poll costs at the least.
-    std::optional<procstats::TaskCounters> pollFloor(int seconds);
-
     // One Ctrl+Alt+M through the probe, waiting for the animation's end.
     Press press();
 
 private:
     void pullLog(int firstWaitMs);
     int nextEffect();
-    static void stop(QProcess &process);
 
     QString ringcastPath;
     QString keyprobePath;
@@ -60,3 +80,6 @@ private:
     QString log;
     int logCursor = 0;
 };
+
+// Ends `process`: terminate, then kill.
+void stopProcess(QProcess &process);

@@ -1,11 +1,13 @@
-// Runs ringcast on a private X server and prints its performance figures as a
-// Markdown table. Every figure gets a row, "n/a" with the reason when it
-// could not be measured.
+// Runs ringcast and the reference programs (bench/reference/) on one private
+// X server, interleaved in several rounds, and prints each figure beside its
+// reference with the ratio, as a Markdown table. Every figure gets a row,
+// "n/a" with the reason when it could not be measured.
 //
-// usage: ringcast-bench RINGCAST KEYPROBE PAINT_BENCH
-// RINGCAST_BENCH_IDLE_S shortens the idle window (default 60 s);
-// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half;
-// RINGCAST_BENCH_COMPOSITED=1 runs a compositing manager on the server.
+// usage: ringcast-bench BINDIR RINGCAST PAINT_BENCH
+// BINDIR holds ringcast-keyprobe and the ref-* programs.
+// RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (default 60: the
+// pointer-still window; the moving window is a third of it),
+// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half.
 
 #include "Paint.h"
 #include "ProcStats.h"
@@ -14,25 +16,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace {
 
-constexpr int kLaterPresses = 20;
-constexpr int kStarts = 5;
-constexpr int kExtraDraws = 6;      // presses, 10 s apart, to meet an effect not yet seen
+constexpr int kStarts = 3;          // per program and round
+constexpr int kLaterPresses = 8;    // per path and round
+constexpr int kReferencePlays = 5;  // per path and round
+constexpr int kExtraDraws = 4;      // per path, presses 10 s apart to meet an effect not seen yet
 constexpr int kEffectHoldMs = 10500; // an effect is kept for 10 s after it was drawn
-constexpr int kFloorSeconds = 20;
+constexpr int kPlayTimeoutMs = 10000;
 
-struct Value {
-    std::optional<double> value;
-    QString why;
-    void set(double v) { value = v; }
-};
+const char *const kEffectNames[] = {"Rings", "Burst", "Fountain"};
+const char *const kPathNames[] = {"shaped, no compositor", "translucent, xcompmgr"};
+
+// Samples by figure name, for ringcast and for the references.
+using Samples = QMap<QString, QList<double>>;
 
 std::optional<double> median(QList<double> values)
 {
@@ -43,156 +46,193 @@ std::optional<double> median(QList<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-const char *const kEffectNames[] = {"Rings", "Burst", "Fountain"};
+struct Bench {
+    Session &session;
+    QString bin;
+    int idleSeconds;
+    Samples s;
+    QMap<QString, QString> why;
 
-struct Figures {
-    Value startup, idleCpu, idleSwitches, serverCpu, floorCpu, floorSwitches, rssBefore, anonBefore, rssAfter, anonAfter;
-    Value firstMap, laterMap, firstCpu;
-    QList<double> cpuByEffect[3];
-    QString cpuWhy;
-};
+    QString tool(const char *name) const { return bin + QLatin1Char('/') + QLatin1String(name); }
 
-// Gives every figure that needs a running ringcast the same reason.
-void markUnmeasured(Figures &f, const QString &why)
-{
-    for (Value *v : {&f.idleCpu, &f.idleSwitches, &f.serverCpu, &f.floorCpu, &f.floorSwitches, &f.rssBefore, &f.anonBefore,
-                     &f.rssAfter, &f.anonAfter, &f.firstMap, &f.laterMap, &f.firstCpu})
-        v->why = why;
-    f.cpuWhy = why;
-}
+    void note(const QString &key, const QString &reason) { why.insert(key, reason); }
 
-void measureMemory(Session &session, Value &rss, Value &anon)
-{
-    if (const auto m = procstats::memory(session.ringcastPid())) {
-        rss.set(m->rssKb / 1024.0);
-        anon.set(m->anonKb / 1024.0);
-    } else {
-        rss.why = anon.why = QStringLiteral("ringcast is not running");
+    // CPU % of one core and wake-ups (context switches) per second of `pid`
+    // over `seconds`.
+    void window(qint64 pid, int seconds, const QString &key)
+    {
+        const auto before = procstats::snapshot(pid);
+        QElapsedTimer clock;
+        clock.start();
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        const auto after = procstats::snapshot(pid);
+        if (after.isEmpty())
+            return note(key, QStringLiteral("the program ended during the window"));
+        const double ns = clock.nsecsElapsed();
+        const auto d = procstats::delta(before, after);
+        s[key + QStringLiteral(" cpu")].append(100.0 * d.runNs / ns);
+        s[key + QStringLiteral(" wakeups")].append(d.switches / (ns / 1e9));
     }
-}
 
-void measureIdle(Session &session, int seconds, Figures &f)
-{
-    const auto before = procstats::snapshot(session.ringcastPid());
-    const auto serverBefore = procstats::snapshot(session.serverPid());
-    QElapsedTimer clock;
-    clock.start();
-    QThread::sleep(static_cast<unsigned long>(seconds));
-    const auto after = procstats::snapshot(session.ringcastPid());
-    const auto serverAfter = procstats::snapshot(session.serverPid());
-    const double ns = clock.nsecsElapsed();
-    if (after.isEmpty() || !session.ringcastRunning()) {
-        f.idleCpu.why = f.idleSwitches.why = f.serverCpu.why = QStringLiteral("ringcast ended during the window");
-        return;
+    void referenceWindow(const char *program, int seconds, const QString &key)
+    {
+        Helper ref;
+        QString error;
+        if (!ref.start(tool(program), {}, session.env(), &error))
+            return note(key, error);
+        window(ref.pid(), seconds, key);
     }
-    const auto ours = procstats::delta(before, after);
-    f.idleCpu.set(100.0 * ours.runNs / ns);
-    f.idleSwitches.set(ours.switches / (ns / 1e9));
-    f.serverCpu.set(100.0 * procstats::delta(serverBefore, serverAfter).runNs / ns);
-    const int floorSeconds = std::min(seconds, kFloorSeconds);
-    if (const auto floor = session.pollFloor(floorSeconds)) {
-        f.floorCpu.set(100.0 * floor->runNs / (floorSeconds * 1e9));
-        f.floorSwitches.set(floor->switches / double(floorSeconds));
-    } else {
-        f.floorCpu.why = f.floorSwitches.why = QStringLiteral("the floor probe did not start");
+
+    void memory(qint64 pid, const QString &key)
+    {
+        QThread::sleep(1); // let start-up settle
+        if (const auto m = procstats::memory(pid))
+            s[key].append(m->rssKb / 1024.0);
     }
-}
 
-void record(const Session::Press &p, Figures &f)
-{
-    if (!p.error.isEmpty())
-        f.cpuWhy = p.error;
-    else if (p.effect >= 0 && p.effect < 3)
-        f.cpuByEffect[p.effect].append(p.cpuMs);
-}
+    bool startRingcast()
+    {
+        QString error;
+        for (int i = 0; i < kStarts; ++i) {
+            Helper bare;
+            if (const auto ms = bare.start(tool("ref-bareqt"), {}, session.env(), &error)) {
+                s[QStringLiteral("start bare")].append(*ms);
+                if (i == kStarts - 1)
+                    memory(bare.pid(), QStringLiteral("rss bare"));
+            } else {
+                note(QStringLiteral("start bare"), error);
+            }
+            bare.stop();
+            if (const auto ms = session.startRingcast(&error))
+                s[QStringLiteral("start")].append(*ms);
+        }
+        if (!session.ringcastRunning()) {
+            note(QStringLiteral("start"), error);
+            return false;
+        }
+        memory(session.ringcastPid(), QStringLiteral("rss"));
+        return true;
+    }
 
-void measureLaterPresses(Session &session, Figures &f)
-{
-    QList<double> maps;
-    QString error;
-    for (int i = 0; i < kLaterPresses; ++i) {
-        const Session::Press p = session.press();
-        record(p, f);
-        if (p.error.isEmpty())
-            maps.append(p.mapMs);
+    void idle()
+    {
+        window(session.ringcastPid(), idleSeconds, QStringLiteral("still"));
+        referenceWindow("ref-rawmotion", idleSeconds, QStringLiteral("still rawmotion"));
+        referenceWindow("ref-poll", idleSeconds, QStringLiteral("still poll"));
+        Helper mover;
+        QString error;
+        if (!mover.start(tool("ringcast-keyprobe"), {QStringLiteral("move")}, session.env(), &error))
+            return note(QStringLiteral("moving"), error);
+        const int seconds = std::max(idleSeconds / 3, 5);
+        window(session.ringcastPid(), seconds, QStringLiteral("moving"));
+        referenceWindow("ref-poll", seconds, QStringLiteral("moving poll"));
+    }
+
+    void record(const Session::Press &p, int path, bool first)
+    {
+        if (!p.error.isEmpty())
+            return note(QStringLiteral("press %1").arg(path), p.error);
+        if (first)
+            s[QStringLiteral("map first")].append(p.mapMs);
         else
-            error = p.error;
-        if (!session.ringcastRunning())
-            break;
+            s[QStringLiteral("map later %1").arg(path)].append(p.mapMs);
+        if (p.effect < 0 || p.effect > 2)
+            return;
+        s[QStringLiteral("cpu %1 %2").arg(path).arg(p.effect)].append(p.cpuMs);
+        s[QStringLiteral("server %1").arg(path)].append(p.serverMs);
     }
-    if (const auto m = median(maps); m && maps.size() == kLaterPresses)
-        f.laterMap.set(*m);
-    else
-        f.laterMap.why = QStringLiteral("%1 of %2 presses measured: %3").arg(maps.size()).arg(kLaterPresses).arg(error);
+
+    void referencePlays(int path)
+    {
+        const QString key = QStringLiteral("ref %1").arg(path);
+        Helper frames;
+        QString error;
+        if (!frames.start(tool("ref-frames"), {path ? QStringLiteral("argb") : QStringLiteral("shaped")},
+                          session.env(), &error))
+            return note(key, error);
+        for (int i = 0; i < kReferencePlays; ++i) {
+            const auto before = procstats::snapshot(frames.pid());
+            const auto serverBefore = procstats::snapshot(session.serverPid());
+            if (!frames.ask("play", "done", kPlayTimeoutMs))
+                return note(key, QStringLiteral("no animation within %1 ms").arg(kPlayTimeoutMs));
+            s[key].append(procstats::delta(before, procstats::snapshot(frames.pid())).runNs / 1e6);
+            s[QStringLiteral("ref server %1").arg(path)].append(
+                procstats::delta(serverBefore, procstats::snapshot(session.serverPid())).runNs / 1e6);
+        }
+    }
+
+    void animations(int path, bool firstOfProcess)
+    {
+        if (const QString error = session.setCompositor(path == 1); !error.isEmpty())
+            return note(QStringLiteral("press %1").arg(path), error);
+        for (int i = 0; i < kLaterPresses + (firstOfProcess ? 1 : 0) && session.ringcastRunning(); ++i)
+            record(session.press(), path, firstOfProcess && i == 0);
+        referencePlays(path);
+    }
+
+    bool seenAll(int path) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (!s.contains(QStringLiteral("cpu %1 %2").arg(path).arg(k)))
+                return false;
+        return true;
+    }
+
     // The effect is drawn at random and kept for 10 s: wait out the hold for
     // each kind not seen yet.
-    for (int i = 0; i < kExtraDraws && session.ringcastRunning(); ++i) {
-        if (std::all_of(std::begin(f.cpuByEffect), std::end(f.cpuByEffect), [](const QList<double> &l) { return !l.isEmpty(); }))
-            break;
-        if (!f.cpuWhy.isEmpty() && maps.isEmpty())
-            break;
-        QThread::msleep(kEffectHoldMs);
-        record(session.press(), f);
+    void meetEveryEffect(int path)
+    {
+        session.setCompositor(path == 1);
+        for (int i = 0; i < kExtraDraws && session.ringcastRunning() && !seenAll(path); ++i) {
+            QThread::msleep(kEffectHoldMs);
+            record(session.press(), path, false);
+        }
     }
-}
 
-void measureSession(Session &session, int idleSeconds, Figures &f)
+    std::optional<double> m(const QString &key) const { return median(s.value(key)); }
+    QString whyFor(const QString &key) const { return why.value(key, QStringLiteral("not measured")); }
+};
+
+void addFigures(Report &r, const Bench &b)
 {
-    QList<double> starts;
-    QString why;
-    for (int i = 0; i < kStarts; ++i) {
-        if (const auto ms = session.startRingcast(&why))
-            starts.append(*ms);
+    using L = Report::Limit;
+    const QString still = QStringLiteral("pointer still (%1 s)").arg(b.idleSeconds);
+    const QString moving = QStringLiteral("pointer moving slowly (%1 s)").arg(std::max(b.idleSeconds / 3, 5));
+    const QString raw = QStringLiteral("XInput2 raw-motion waiter");
+    const QString poll = QStringLiteral("bare 20 ms xcb poll");
+    r.compare(still + QStringLiteral(": wake-ups"), b.m("still wakeups"), raw, b.m("still rawmotion wakeups"),
+              QStringLiteral("/s"), 2, L{1.0, {}, {}}, b.whyFor("still"));
+    r.compare(still + QStringLiteral(": CPU"), b.m("still cpu"), raw, b.m("still rawmotion cpu"),
+              QStringLiteral("%"), 3, L{0.05, {}, {}}, b.whyFor("still"));
+    r.compare(still + QStringLiteral(": CPU"), b.m("still cpu"), poll, b.m("still poll cpu"),
+              QStringLiteral("%"), 3, L{}, b.whyFor("still"));
+    r.compare(moving + QStringLiteral(": CPU"), b.m("moving cpu"), poll, b.m("moving poll cpu"),
+              QStringLiteral("%"), 3, L{{}, 1.2, {}}, b.whyFor("moving"));
+    for (int path : {0, 1}) {
+        const QString ref = QStringLiteral("C frame uploader, %1").arg(path ? QStringLiteral("ARGB") : QStringLiteral("shaped"));
+        for (int k : {0, 1, 2}) {
+            const QString key = QStringLiteral("cpu %1 %2").arg(path).arg(k);
+            r.compare(QStringLiteral("CPU per animation, %1, %2 (median of %3)")
+                          .arg(QLatin1String(kPathNames[path]), QLatin1String(kEffectNames[k]))
+                          .arg(b.s.value(key).size()),
+                      b.m(key), ref, b.m(QStringLiteral("ref %1").arg(path)), QStringLiteral("ms"), 1,
+                      L{{}, 2.0, {}}, b.whyFor(QStringLiteral("press %1").arg(path)));
+        }
+        r.compare(QStringLiteral("X server CPU per animation, %1").arg(QLatin1String(kPathNames[path])),
+                  b.m(QStringLiteral("server %1").arg(path)), ref, b.m(QStringLiteral("ref server %1").arg(path)),
+                  QStringLiteral("ms"), 1, L{}, b.whyFor(QStringLiteral("press %1").arg(path)));
     }
-    if (const auto m = median(starts))
-        f.startup.set(*m);
-    else
-        f.startup.why = why;
-    if (!session.ringcastRunning()) {
-        markUnmeasured(f, QStringLiteral("ringcast did not start: ") + why);
-        return;
-    }
-    QThread::sleep(1); // let start-up settle
-    measureMemory(session, f.rssBefore, f.anonBefore);
-
-    const Session::Press first = session.press();
-    if (first.error.isEmpty()) {
-        f.firstMap.set(first.mapMs);
-        f.firstCpu.set(first.cpuMs);
-    } else {
-        f.firstMap.why = f.firstCpu.why = first.error;
-        f.rssAfter.why = f.anonAfter.why = QStringLiteral("no animation played");
-    }
-    QThread::msleep(500);
-    if (first.error.isEmpty())
-        measureMemory(session, f.rssAfter, f.anonAfter);
-
-    measureIdle(session, idleSeconds, f);
-    measureLaterPresses(session, f);
-}
-
-void addFigures(Report &r, const Figures &f, int idleSeconds)
-{
-    const QString idle = QStringLiteral("(%1 s, one core)").arg(idleSeconds);
-    r.add(QStringLiteral("idle CPU, shake poll running ") + idle, f.idleCpu.value, QStringLiteral("%"), 2, 0.5, f.idleCpu.why);
-    r.add(QStringLiteral("idle context switches"), f.idleSwitches.value, QStringLiteral("/s"), 1, 110, f.idleSwitches.why);
-    r.add(QStringLiteral("X server CPU, same window"), f.serverCpu.value, QStringLiteral("%"), 2, std::nullopt, f.serverCpu.why);
-    r.add(QStringLiteral("floor on this machine: plain Xlib XQueryPointer every 20 ms, CPU"), f.floorCpu.value, QStringLiteral("%"), 2, std::nullopt, f.floorCpu.why);
-    r.add(QStringLiteral("floor on this machine: context switches"), f.floorSwitches.value, QStringLiteral("/s"), 1, std::nullopt, f.floorSwitches.why);
-    r.add(QStringLiteral("VmRSS before the first animation"), f.rssBefore.value, QStringLiteral("MB"), 1, std::nullopt, f.rssBefore.why);
-    r.add(QStringLiteral("VmRSS after the first animation"), f.rssAfter.value, QStringLiteral("MB"), 1, 27, f.rssAfter.why);
-    r.add(QStringLiteral("RssAnon before the first animation"), f.anonBefore.value, QStringLiteral("MB"), 1, std::nullopt, f.anonBefore.why);
-    r.add(QStringLiteral("RssAnon after the first animation"), f.anonAfter.value, QStringLiteral("MB"), 1, std::nullopt, f.anonAfter.why);
-    r.add(QStringLiteral("key -> MapNotify, first press of the process"), f.firstMap.value, QStringLiteral("ms"), 2, 10, f.firstMap.why);
-    r.add(QStringLiteral("key -> MapNotify, later presses (median of %1)").arg(kLaterPresses), f.laterMap.value, QStringLiteral("ms"), 2, 1, f.laterMap.why);
-    r.add(QStringLiteral("CPU for the first animation (first show)"), f.firstCpu.value, QStringLiteral("ms"), 1, std::nullopt, f.firstCpu.why);
-    for (int k : {1, 2, 0}) {
-        const QList<double> &samples = f.cpuByEffect[k];
-        r.add(QStringLiteral("CPU for one %1 animation (median of %2)").arg(QLatin1String(kEffectNames[k])).arg(samples.size()),
-              median(samples), QStringLiteral("ms"), 1, 35,
-              f.cpuWhy.isEmpty() ? QStringLiteral("no %1 drawn in %2 presses").arg(QLatin1String(kEffectNames[k])).arg(kLaterPresses + kExtraDraws) : f.cpuWhy);
-    }
-    r.add(QStringLiteral("start-up to \"Ringcast started\" (median of %1)").arg(kStarts), f.startup.value, QStringLiteral("ms"), 1, std::nullopt, f.startup.why);
+    const QString bare = QStringLiteral("bare Qt, one hidden widget");
+    r.compare(QStringLiteral("resident memory (VmRSS) 1 s after start"), b.m("rss"), bare, b.m("rss bare"),
+              QStringLiteral("MB"), 1, L{{}, 1.05, {}}, b.whyFor("start"));
+    r.compare(QStringLiteral("start to \"Ringcast started\" / \"ready\""), b.m("start"), bare, b.m("start bare"),
+              QStringLiteral("ms"), 1, L{}, b.whyFor("start"));
+    r.compare(QStringLiteral("key -> MapNotify, first press of the process"), b.m("map first"), QString(), {},
+              QStringLiteral("ms"), 2, L{{}, {}, QStringLiteral("no worse than before")}, b.whyFor("press 0"));
+    for (int path : {0, 1})
+        r.compare(QStringLiteral("key -> MapNotify, later presses, %1").arg(QLatin1String(kPathNames[path])),
+                  b.m(QStringLiteral("map later %1").arg(path)), QString(), {}, QStringLiteral("ms"), 2,
+                  L{{}, {}, QStringLiteral("no worse than before")}, b.whyFor(QStringLiteral("press %1").arg(path)));
 }
 
 } // namespace
@@ -201,34 +241,42 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: ringcast-bench RINGCAST KEYPROBE PAINT_BENCH\n");
+        std::fprintf(stderr, "usage: ringcast-bench BINDIR RINGCAST PAINT_BENCH\n");
         return 2;
     }
     bool ok = false;
     int idleSeconds = qEnvironmentVariableIntValue("RINGCAST_BENCH_IDLE_S", &ok);
     if (!ok || idleSeconds <= 0)
         idleSeconds = 60;
-
+    int rounds = qEnvironmentVariableIntValue("RINGCAST_BENCH_ROUNDS", &ok);
+    if (!ok || rounds <= 0)
+        rounds = 3;
     const QString parts = qEnvironmentVariable("RINGCAST_BENCH_PARTS", QStringLiteral("x11,paint"));
-    const bool composited = qEnvironmentVariableIntValue("RINGCAST_BENCH_COMPOSITED") == 1;
-    std::printf("X server: Xvfb %s\n\n", composited ? "with xcompmgr (translucent overlay)"
-                                                   : "without a compositing manager (shaped overlay)");
-    Figures figures;
-    if (!parts.contains(QLatin1String("x11"))) {
-        markUnmeasured(figures, QStringLiteral("skipped"));
-        figures.startup.why = QStringLiteral("skipped");
-    } else {
-        Session session(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
-        const QString serverError = session.startServer(composited);
-        if (serverError.isEmpty()) {
-            measureSession(session, idleSeconds, figures);
-        } else {
-            markUnmeasured(figures, serverError);
-            figures.startup.why = serverError;
-        }
-    }
+    const QString bin = QString::fromLocal8Bit(argv[1]);
     Report report;
-    addFigures(report, figures, idleSeconds);
+    if (parts.contains(QLatin1String("x11"))) {
+        Session session(QString::fromLocal8Bit(argv[2]), bin + QStringLiteral("/ringcast-keyprobe"));
+        Bench bench{session, bin, idleSeconds, {}, {}};
+        const QString serverError = session.startServer();
+        if (!serverError.isEmpty())
+            bench.note(QStringLiteral("start"), serverError);
+        std::printf("Xvfb 1280x1024x24, %d rounds; xcompmgr runs for the translucent rows only\n\n", rounds);
+        for (int round = 0; serverError.isEmpty() && round < rounds; ++round) {
+            std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+            if (!bench.startRingcast())
+                break;
+            session.setCompositor(false);
+            bench.idle();
+            bench.animations(0, true);
+            bench.animations(1, false);
+            if (round == rounds - 1)
+                for (int path : {0, 1})
+                    bench.meetEveryEffect(path);
+            session.setCompositor(false);
+            session.stopRingcast();
+        }
+        addFigures(report, bench);
+    }
     if (parts.contains(QLatin1String("paint")))
         addPaintFigures(report, QString::fromLocal8Bit(argv[3]));
     std::fputs(qPrintable(report.markdown()), stdout);

@@ -1,0 +1,126 @@
+#include "FrameUpload.h"
+
+#include <QX11Info>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr int kDepth = 32;
+
+xcb_connection_t *qtConnection()
+{
+    return QX11Info::isPlatformX11() ? static_cast<xcb_connection_t *>(QX11Info::connection()) : nullptr;
+}
+
+// Whether the server takes our premultiplied ARGB words as they lie in memory.
+bool takesOurPixels(xcb_connection_t *connection)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == kDepth)
+            return it.data->bits_per_pixel == 32 && it.data->scanline_pad <= 32;
+    return false;
+}
+
+bool fits(xcb_get_geometry_reply_t *geometry, const QSize &size)
+{
+    return geometry && geometry->depth == kDepth && geometry->width == size.width()
+        && geometry->height == size.height();
+}
+} // namespace
+
+std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSize &deviceSize)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection || deviceSize.isEmpty())
+        return nullptr;
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!shm || !shm->present || !takesOurPixels(connection))
+        return nullptr;
+    const auto geometryCookie = xcb_get_geometry(connection, xcb_drawable_t(window));
+    const size_t bytes = size_t(deviceSize.width()) * size_t(deviceSize.height()) * 4;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void *memory = id < 0 ? reinterpret_cast<void *>(-1) : shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void *>(-1)) {
+        if (id >= 0)
+            shmctl(id, IPC_RMID, nullptr);
+        xcb_discard_reply(connection, geometryCookie.sequence);
+        return nullptr;
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(connection);
+    const auto attachCookie = xcb_shm_attach_checked(connection, segment, uint32_t(id), 1);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
+    xcb_generic_error_t *attachError = xcb_request_check(connection, attachCookie);
+    // Attached or not, the segment goes once the last process detaches.
+    shmctl(id, IPC_RMID, nullptr);
+    const bool usable = fits(geometry, deviceSize) && !attachError;
+    std::free(geometry);
+    if (!usable) {
+        if (!attachError)
+            xcb_shm_detach(connection, segment);
+        std::free(attachError);
+        shmdt(memory);
+        return nullptr;
+    }
+    std::unique_ptr<FrameUpload> upload(new FrameUpload);
+    upload->connection = connection;
+    upload->target = window;
+    upload->segment = segment;
+    upload->memory = static_cast<unsigned char *>(memory);
+    upload->gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, upload->gc, xcb_drawable_t(window), 0, nullptr);
+    upload->image = QImage(upload->memory, deviceSize.width(), deviceSize.height(), deviceSize.width() * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+    return upload;
+}
+
+FrameUpload::~FrameUpload()
+{
+    auto *c = static_cast<xcb_connection_t *>(connection);
+    image = QImage();
+    if (pendingRead)
+        xcb_discard_reply(c, pendingRead);
+    xcb_free_gc(c, gc);
+    xcb_shm_detach(c, segment);
+    xcb_flush(c);
+    shmdt(memory);
+}
+
+QImage &FrameUpload::frame()
+{
+    if (pendingRead) {
+        // Answered after the server has read the previous frame: requests
+        // are handled in order.
+        auto *c = static_cast<xcb_connection_t *>(connection);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{pendingRead}, nullptr));
+        pendingRead = 0;
+    }
+    return image;
+}
+
+void FrameUpload::put()
+{
+    put(image.rect());
+}
+
+void FrameUpload::put(const QRect &area)
+{
+    const QRect part = area & image.rect();
+    if (part.isEmpty())
+        return;
+    auto *c = static_cast<xcb_connection_t *>(connection);
+    xcb_shm_put_image(c, xcb_drawable_t(target), gc, uint16_t(image.width()), uint16_t(image.height()),
+                      uint16_t(part.x()), uint16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()),
+                      int16_t(part.x()), int16_t(part.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+    if (pendingRead)
+        xcb_discard_reply(c, pendingRead);
+    pendingRead = xcb_get_input_focus(c).sequence;
+}
