@@ -90,9 +90,11 @@ struct Press {
 // Presses come as fast as the server sends them, faster than the GUI thread
 // can start animations under load: each would queue one more request, and
 // the queue would grow for as long as the keys are held. So at most one
-// request goes out per tick; a press within the tick only moves the
-// position the next request starts at, as a restart before the first frame
-// would have.
+// request goes out per tick; a press within the tick only replaces the one
+// the next request carries, as a restart before the first frame would have.
+// The listener passes only the timing and reads the pointer as the request
+// goes out: a round trip per press would let the events behind each reply
+// pile up.
 class RequestGate {
 public:
     using Clock = std::chrono::steady_clock;
