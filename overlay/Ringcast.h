@@ -13,6 +13,7 @@
 #include <vector>
 
 class FrameUpload;
+class QAbstractNativeEventFilter;
 class QRandomGenerator;
 class QTimer;
 namespace compositor {
@@ -82,6 +83,7 @@ private:
     void finishAnimation();
     bool presentFrame();
     bool answerExposure(const QRegion &exposed);
+    bool exposureCovered(unsigned long window, unsigned int sequence) const;
     FrameUpload *frameUpload();
     void drawFrame(QImage &frame);
 
@@ -118,4 +120,5 @@ private:
     std::pair<unsigned long, QSize> uploadFailedFor;
     bool frameCurrent = false;       // the upload's buffer holds what the window shows
     QObject *exposeFilter = nullptr; // answers the window's exposures while we own its frames
+    std::unique_ptr<QAbstractNativeEventFilter> coveredExposures; // passes by those the frame covers
 };
