@@ -1,5 +1,7 @@
 #include "app/DisplayClaim.h"
 
+#include "app/XcbPtr.h"
+
 #include <QByteArray>
 #include <QX11Info>
 
@@ -10,12 +12,6 @@
 #include <optional>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T>
-using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 {

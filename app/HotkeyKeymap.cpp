@@ -1,5 +1,7 @@
 #include "app/HotkeyKeymap.h"
 
+#include "app/XcbPtr.h"
+
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 // The header names a field `explicit`, a C++ keyword.
@@ -13,10 +15,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
 
 bool isM(xkb_keysym_t sym)
 {
@@ -73,7 +71,7 @@ HotkeyKeymap::HotkeyKeymap(xcb_connection_t *connection) : connection(connection
     details.stateDetails = kStateParts;
     const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY
                             | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    const std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(xcb_request_check(
+    const XcbPtr<xcb_generic_error_t> error(xcb_request_check(
         connection, xcb_xkb_select_events_aux_checked(connection, xcb_xkb_device_spec_t(device), events, 0, 0,
                                                       kMapParts, kMapParts, &details)));
     if (!error)
@@ -160,7 +158,7 @@ hotkey::MKeys HotkeyKeymap::fromCore() const
     const xcb_setup_t *setup = xcb_get_setup(connection);
     const uint8_t first = setup->min_keycode;
     const int count = setup->max_keycode - first + 1;
-    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeDeleter> reply(xcb_get_keyboard_mapping_reply(
+    const XcbPtr<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
         connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr));
     if (!reply)
         return keys;

@@ -4,6 +4,7 @@
 #include "app/HotkeyMatch.h"
 #include "app/HotkeyStarter.h"
 #include "app/ScreenScale.h"
+#include "app/XcbPtr.h"
 
 #include <QMetaObject>
 #include <QtDebug>
@@ -29,12 +30,6 @@ namespace {
 constexpr char kOpenFailed[] = "XOpenDisplay failed: cannot register global hotkey";
 constexpr char kNoKey[] =
     "Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M";
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T>
-using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 void ungrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, const hotkey::KeyCodes &keys)
 {

@@ -28,14 +28,15 @@ constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
     "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
 
-enum class Mode { Normal, Settings, Help };
+enum class Mode { Normal, Settings, Help, Version };
 
 struct Options {
     Mode mode = Mode::Normal;
     bool debug = false;
 };
 
-// Exact, case-sensitive matches; the first "--settings" or "--help" decides.
+// Exact, case-sensitive matches; the first "--settings", "--help" or
+// "--version" decides.
 Options scanOptions(int argc, char **argv)
 {
     Options options;
@@ -48,22 +49,12 @@ Options scanOptions(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--help") == 0) {
             options.mode = Mode::Help;
             break;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            options.mode = Mode::Version;
+            break;
         }
     }
     return options;
-}
-
-// "--version" needs no display, so it is looked for before anything else,
-// by the same rule: the first of the options that end the scan decides.
-bool versionAsked(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0)
-            return true;
-        if (std::strcmp(argv[i], "--settings") == 0 || std::strcmp(argv[i], "--help") == 0)
-            return false;
-    }
-    return false;
 }
 
 void printUsage()
@@ -131,7 +122,8 @@ int runNormal(QApplication &app)
 
 int runRingcast(int &argc, char **argv)
 {
-    if (versionAsked(argc, argv)) {
+    // "--version" needs no display, so it is looked for before anything else.
+    if (scanOptions(argc, argv).mode == Mode::Version) {
         std::fputs("ringcast " RINGCAST_VERSION "\n", stdout);
         return 0;
     }
