@@ -1,6 +1,7 @@
 #include "app/XPointer.h"
 
 #include "app/ScreenScale.h"
+#include "app/XcbPtr.h"
 
 #include <QCursor>
 #include <QSocketNotifier>
@@ -19,11 +20,10 @@ uint8_t inputOpcodeOf(xcb_connection_t *connection)
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
     if (!extension || !extension->present)
         return 0;
-    xcb_input_xi_query_version_reply_t *version = xcb_input_xi_query_version_reply(
-        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    const XcbPtr<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     const bool usable = version && (version->major_version > 2
                                     || (version->major_version == 2 && version->minor_version >= 1));
-    std::free(version);
     return usable ? extension->major_opcode : 0;
 }
 
@@ -61,13 +61,12 @@ QPoint XPointer::pos()
         return QCursor::pos();
     // A server that has gone fails the write with EPIPE (SIGPIPE is ignored
     // at start-up) and leaves no reply.
-    xcb_query_pointer_reply_t *reply =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    const XcbPtr<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
     takeQueuedEvents();
     if (!reply)
         return QCursor::pos();
     const QPoint native(reply->root_x, reply->root_y);
-    std::free(reply);
     // Screens are read each time: cheap, and right after a monitor change.
     return nativeToLogical(native, currentScreens());
 }
