@@ -6,10 +6,17 @@
 //   paint_bench --frames CASE              one animation with callgrind's
 //                                          instrumentation on around each paint
 //                                          only; prints "frames=N"
+//   paint_bench --frames CASE-shaped       the same for a whole animation of
+//                                          the shaped path (no compositing
+//                                          manager), frame after frame into
+//                                          one buffer, as the window gets them;
+//                                          after one animation uncounted, as
+//                                          every press but the first
 // CASE is burst, fountain, red, white or rainbow.
 
 #include "overlay/EffectPaint.h"
 #include "overlay/Ringcast.h"
+#include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
@@ -70,6 +77,8 @@ public:
     // each paint.
     template <typename Paint> int play(Paint paint)
     {
+        if (shaped)
+            return playShaped(paint);
         restart();
         const std::size_t particles = overlay.particleList().size();
         int frames = 0;
@@ -80,7 +89,21 @@ public:
         return frames;
     }
 
+    bool shaped = false;
+
 private:
+    template <typename Paint> int playShaped(Paint paint)
+    {
+        restart();
+        canvas.forget();
+        int frames = 0;
+        for (; overlay.animating(); overlay.updateAnimation()) {
+            paint([this] { canvas.paint(image, overlay.paintState()); });
+            ++frames;
+        }
+        return frames;
+    }
+
     // No particle has died yet, or the innermost ring is still drawn.
     bool fullLoad(std::size_t particles) const
     {
@@ -91,6 +114,7 @@ private:
 
     Ringcast overlay;
     QImage image;
+    effectpaint::ShapedCanvas canvas;
     QRandomGenerator random;
 };
 
@@ -112,10 +136,17 @@ void wallTime(benchmark::State &state, const Case &c)
 
 int countFrames(const char *name)
 {
+    static const char kShaped[] = "-shaped";
+    const std::size_t length = std::strlen(name), suffix = sizeof kShaped - 1;
+    const bool shaped = length > suffix && std::strcmp(name + length - suffix, kShaped) == 0;
     for (const Case &c : kCases) {
-        if (std::strcmp(c.name, name) != 0)
+        if (std::strncmp(c.name, name, shaped ? length - suffix : length + 1) != 0
+            || std::strlen(c.name) != (shaped ? length - suffix : length))
             continue;
         Scene scene(c);
+        scene.shaped = shaped;
+        if (shaped)
+            scene.play([](auto render) { render(); });
         const int frames = scene.play([](auto render) {
             CALLGRIND_START_INSTRUMENTATION;
             render();

@@ -13,15 +13,9 @@
 
 namespace effectpaint {
 namespace {
-constexpr double kDiscRadius = 3.0;
-constexpr double kStarOuter = 4.0;
 constexpr double kStarInner = 2.0;
 constexpr double kLineHalfWidth = 1.5; // device pixels: the ring's pen is cosmetic
 constexpr double kProfileStep = 0.25;  // device pixels between the stops of a ring profile
-// Without a compositing manager a pixel either covers the desktop or not: it
-// shows, opaque, where the blended frame would be at least this opaque. A
-// quarter keeps the fades and the glow reading as they do when blended.
-constexpr int kShapeAlpha = 64;
 
 struct RingLook {
     int radius;
@@ -71,15 +65,6 @@ void fillStar(QPainter &painter, const QPointF &centre)
     for (QPointF &point : points)
         point = centre + point;
     painter.drawPolygon(points.data(), int(points.size()));
-}
-
-void strokeRing(QPainter &painter, const QRect &ring, const QColor &color)
-{
-    QPen pen(QBrush(color, Qt::SolidPattern), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(ring);
 }
 
 void fillGlow(QPainter &painter, const QRect &ring, const QPoint &centre, int radius, double p)
@@ -208,7 +193,7 @@ void paintParticles(QPainter &painter, const Frame &frame)
     }
 }
 
-void paintRings(QPainter &painter, const Frame &frame)
+void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line)
 {
     const int effective = frame.effectiveRadius;
     const QPoint centre = frame.centre;
@@ -222,7 +207,7 @@ void paintRings(QPainter &painter, const Frame &frame)
         const double p = ringProgress(r, effective);
         if (frame.colorMode == 0) {
             rings.append({r, p, false, QColor(255, 255, 255, int(220 * p))});
-        } else if (frame.colorMode == 1) {
+        } else if (ringsGlow(frame)) {
             rings.append({r, p, true, QColor(0, 0, 0, int(200 * p))});
         } else {
             const int hue = int(std::fmod(60.0 * i + 1.2 * r, 360.0));
@@ -238,7 +223,7 @@ void paintRings(QPainter &painter, const Frame &frame)
         if (ring.glow)
             fillGlow(painter, box, centre, ring.radius, ring.progress);
         if (!profile)
-            strokeRing(painter, box, ring.outline);
+            line(painter, box, ring.outline);
     }
     if (profile)
         fillRingProfile(painter, centre, rings);
@@ -256,12 +241,31 @@ qint64 ringRadius(int radius, int effectiveRadius, int ring)
     return qint64(radius) - qint64(ring) * ringSpacing(effectiveRadius);
 }
 
-void paint(QPainter &painter, const Frame &frame)
+bool ringsGlow(const Frame &frame)
+{
+    return frame.colorMode == 1;
+}
+
+void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
+{
+    QPen pen(QBrush(color, Qt::SolidPattern), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box);
+}
+
+void paint(QPainter &painter, const Frame &frame, const LineStroke &line)
 {
     if (frame.effect == Ringcast::Burst || frame.effect == Ringcast::Fountain)
         paintParticles(painter, frame);
     else if (frame.effect == Ringcast::Rings)
-        paintRings(painter, frame);
+        paintRings(painter, frame, line);
+}
+
+void paint(QPainter &painter, const Frame &frame)
+{
+    paint(painter, frame, strokeLine);
 }
 
 void paintBlended(QImage &image, const Frame &frame)

@@ -4,10 +4,13 @@
 
 #include <QPoint>
 
+#include <functional>
 #include <vector>
 
+class QColor;
 class QImage;
 class QPainter;
+class QRect;
 
 // The overlay's drawing: one frame of an animation from the state it shows,
 // with no widget, so that the overlay, its tests, the bench and the pictures
@@ -15,6 +18,12 @@ class QPainter;
 namespace effectpaint {
 
 constexpr int kRingCount = 3;
+// Without a compositing manager a pixel either covers the desktop or not: it
+// shows, opaque, where the blended frame would be at least this opaque. A
+// quarter keeps the fades and the glow reading as they do when blended.
+constexpr int kShapeAlpha = 64;
+constexpr double kDiscRadius = 3.0; // a Burst particle, px
+constexpr double kStarOuter = 4.0;  // a Fountain particle's points, px
 
 // What one frame shows: the animation state the drawing reads.
 struct Frame {
@@ -33,9 +42,19 @@ int ringSpacing(int effectiveRadius);
 // the end of a long particle tail.
 qint64 ringRadius(int radius, int effectiveRadius, int ring);
 
+// Whether the rings of `frame` have the Red style's glow under their lines.
+bool ringsGlow(const Frame &frame);
+
 // Draws `frame` with `painter`; an antialiasing painter draws the rings' lines
 // as one radial profile, a plain one strokes them.
 void paint(QPainter &painter, const Frame &frame);
+
+// Draws one ring's line without antialiasing: `box` is the ring's circle.
+using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &)>;
+// The plain painter's drawing, each ring's line drawn by `line` in its turn.
+void paint(QPainter &painter, const Frame &frame, const LineStroke &line);
+// How a plain painter strokes a ring's line.
+void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
 
 // Paints `frame` over the whole of `image` (device pixels, its device pixel
 // ratio set) for a window that a compositing manager blends: antialiased.

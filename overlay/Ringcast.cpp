@@ -3,6 +3,7 @@
 #include "overlay/Compositor.h"
 #include "overlay/EffectPaint.h"
 #include "overlay/FrameUpload.h"
+#include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
 
 #include <QAbstractNativeEventFilter>
@@ -89,7 +90,8 @@ Ringcast::Ringcast(QWidget *parent)
       clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
       random(QRandomGenerator::global()),
       compositorCheck(compositor::running),
-      shape(std::make_unique<compositor::WindowShape>())
+      shape(std::make_unique<compositor::WindowShape>()),
+      canvas(std::make_unique<effectpaint::ShapedCanvas>())
 {
     // WindowTransparentForInput makes the X window itself click-through; the
     // widget attribute alone still swallows clicks at the pointer.
@@ -299,9 +301,11 @@ void Ringcast::paintEvent(QPaintEvent *)
         return;
     }
     QImage frame(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    canvas->forget();
     drawFrame(frame);
+    canvas->forget();
     // Equal to the shape in force when our own frames are on screen.
-    shape->set(winId(), shapeMask);
+    shape->set(winId(), canvas->mask());
     painter.drawImage(QPointF(0, 0), frame);
 }
 
@@ -318,7 +322,7 @@ bool Ringcast::presentFrame()
     drawFrame(out->frame());
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
-        shape->set(winId(), shapeMask);
+        shape->set(winId(), canvas->mask());
     out->put();
     compositor::flush();
     frameCurrent = true;
@@ -352,6 +356,7 @@ FrameUpload *Ringcast::frameUpload()
     if (upload && upload->window() == key.first && upload->size() == key.second)
         return upload.get();
     upload.reset();
+    canvas->forget();
     frameCurrent = false;
     if (key == uploadFailedFor)
         return nullptr;
@@ -372,14 +377,16 @@ FrameUpload *Ringcast::frameUpload()
 }
 
 // Paints this frame over the whole of `frame`, an image in device pixels;
-// for a shaped window, shapeMask gets its opaque pixels.
+// for a shaped window, the canvas's mask gets its opaque pixels.
 void Ringcast::drawFrame(QImage &frame)
 {
     frame.setDevicePixelRatio(devicePixelRatioF());
-    if (composited)
+    if (composited) {
         effectpaint::paintBlended(frame, paintState());
-    else
-        effectpaint::paintShaped(frame, paintState(), shapeMask);
+        canvas->forget();
+    } else {
+        canvas->paint(frame, paintState());
+    }
 }
 
 effectpaint::Frame Ringcast::paintState() const

@@ -21,6 +21,7 @@ class WindowShape;
 }
 namespace effectpaint {
 struct Frame;
+class ShapedCanvas;
 }
 
 // The click-through overlay that plays one pointer-finding animation at a
@@ -111,9 +112,9 @@ private:
     std::function<bool()> compositorCheck;
     std::optional<int> forcedEffect;
 
-    // The shaped path's window shape and the last frame's opaque pixels, 1 bit each.
+    // The shaped path's window shape, and its frames with their opaque pixels.
     std::unique_ptr<compositor::WindowShape> shape;
-    QImage shapeMask;
+    std::unique_ptr<effectpaint::ShapedCanvas> canvas;
     // Our own path for the frames of a shown window; null where Qt's repaint
     // serves, `uploadFailedFor` then saying for which window and size.
     std::unique_ptr<FrameUpload> upload;

@@ -1,3 +1,5 @@
+#include "overlay/EffectPaint.h"
+#include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +25,15 @@ QString describe(const QImage &image, int x, int y)
 {
     return QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(image.pixel(x, y), 8, 16, QLatin1Char('0'));
 }
+// Where `image` and `wanted` first differ, and how.
+QString firstDifference(const QImage &image, const QImage &wanted)
+{
+    for (int y = 0; y < wanted.height(); ++y)
+        for (int x = 0; x < wanted.width(); ++x)
+            if (image.pixel(x, y) != wanted.pixel(x, y))
+                return describe(image, x, y) + QStringLiteral(", want ") + describe(wanted, x, y);
+    return QStringLiteral("the same pixels");
+}
 } // namespace
 
 // The frames of a window shaped to its pixels: each pixel either covers the
@@ -37,6 +48,8 @@ private slots:
     void ringShowsFromAQuarterOpaque_data();
     void ringShowsFromAQuarterOpaque();
     void fadingParticlesShowUntilAQuarterOpaque();
+    void canvasPaintsWhatPlainPaintingDoes_data();
+    void canvasPaintsWhatPlainPaintingDoes();
 
 private:
     testsupport::TempConfig config;
@@ -149,6 +162,69 @@ void ShapedFrameTest::fadingParticlesShowUntilAQuarterOpaque()
         }
     }
     QVERIFY(shown > 0 && hidden > 0);
+}
+
+void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<int>("maxRadius");
+    QTest::addColumn<int>("sizePercent");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("white") << int(Ringcast::Rings) << 0 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("red") << int(Ringcast::Rings) << 1 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("rainbow") << int(Ringcast::Rings) << 2 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("red, small, odd steps") << int(Ringcast::Rings) << 1 << 90 << 100 << 3 << 1.0;
+    QTest::newRow("white, rings past the corners") << int(Ringcast::Rings) << 0 << 200 << 150 << 7 << 1.0;
+    QTest::newRow("rainbow, tiny") << int(Ringcast::Rings) << 2 << 20 << 50 << 1 << 1.0;
+    QTest::newRow("red, scale 2") << int(Ringcast::Rings) << 1 << 100 << 150 << 2 << 2.0;
+    QTest::newRow("white, scale 1.5") << int(Ringcast::Rings) << 0 << 100 << 150 << 2 << 1.5;
+    QTest::newRow("burst") << int(Ringcast::Burst) << 1 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("burst, scale 2") << int(Ringcast::Burst) << 1 << 100 << 150 << 2 << 2.0;
+    QTest::newRow("fountain, scale 1.5") << int(Ringcast::Fountain) << 1 << 100 << 150 << 2 << 1.5;
+}
+
+// The canvas keeps its buffer from frame to frame and learns the rings'
+// lines from Qt's strokes: every frame of an animation, played twice into
+// one buffer after another effect's, must come out as plain painting makes
+// it, pixel for pixel, mask bit for mask bit.
+void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
+{
+    QFETCH(int, effect);
+    QFETCH(int, colorMode);
+    QFETCH(int, maxRadius);
+    QFETCH(int, sizePercent);
+    QFETCH(int, speed);
+    QFETCH(double, ratio);
+    {
+        settings::Store store;
+        store.write(settings::colorMode, colorMode);
+        store.write(settings::maxRadius, maxRadius);
+        store.write(settings::sizeMultiplierPercent, sizePercent);
+        store.write(settings::animationSpeed, speed);
+    }
+    effectpaint::ShapedCanvas canvas;
+    QImage buffer(QSize(200, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
+    buffer.setDevicePixelRatio(ratio);
+    int frames = 0;
+    const int before = effect == Ringcast::Rings ? Ringcast::Burst : Ringcast::Rings;
+    for (int kind : {before, effect, effect}) {
+        ShapedOverlay overlay(kind);
+        for (; overlay.widget.animating(); overlay.tick()) {
+            const effectpaint::Frame frame = overlay.widget.paintState();
+            canvas.paint(buffer, frame);
+            QImage plain(buffer.size(), QImage::Format_ARGB32_Premultiplied), mask;
+            plain.setDevicePixelRatio(ratio);
+            effectpaint::paintShaped(plain, frame, mask);
+            if (buffer != plain)
+                QFAIL(qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(firstDifference(buffer, plain))));
+            QVERIFY2(canvas.mask() == mask, qPrintable(QString::number(frames)));
+            ++frames;
+        }
+    }
+    QVERIFY(frames > 60);
 }
 
 QTEST_MAIN(ShapedFrameTest)

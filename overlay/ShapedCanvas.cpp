@@ -1,0 +1,256 @@
+#include "overlay/ShapedCanvas.h"
+
+#include "overlay/EffectPaint.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QRect>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace effectpaint {
+namespace {
+constexpr int kTile = 8; // pixels a side: one byte of the mask wide
+// Device pixels around a shape's outline that Qt's rasterizer may still set.
+constexpr double kSlack = 2.0;
+constexpr double kLineHalfWidth = 1.5; // the cosmetic 3 px pen
+// A line is learnt with this half-covering pen: a pixel that the stroke
+// sets partly or twice comes out other than kProbe's own premultiplied value.
+const QColor kProbe(255, 255, 255, 128);
+
+// Premultiplied ARGB as the raster engine makes a solid colour.
+QRgb premultiplied(const QColor &color)
+{
+    return qPremultiply(color.rgba64()).toArgb32();
+}
+
+// Each channel of `x` times `a` / 255, rounded as the raster engine does.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+} // namespace
+
+void ShapedCanvas::paint(QImage &image, const Frame &frame)
+{
+    if (known != image.constBits() || knownSize != image.size()) {
+        image.fill(0);
+        columns = (image.width() + kTile - 1) / kTile;
+        rows = (image.height() + kTile - 1) / kTile;
+        touched.assign(size_t(columns) * size_t(rows), 0);
+    } else {
+        clearTouched(image);
+    }
+    bits = image.bits();
+    known = image.constBits();
+    knownSize = image.size();
+    markTiles(image, frame);
+    {
+        QPainter painter(&image);
+        effectpaint::paint(painter, frame, [this, &image](QPainter &p, const QRect &box, const QColor &color) {
+            drawLine(image, p, box, color);
+        });
+    }
+    keepOpaque(image);
+}
+
+void ShapedCanvas::clearTouched(QImage &image)
+{
+    const int width = image.width(), height = image.height();
+    const qsizetype stride = image.bytesPerLine();
+    uchar *data = image.bits();
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < columns; ++tx) {
+            if (!touched[size_t(ty * columns + tx)])
+                continue;
+            const int x = tx * kTile, bytes = std::min(kTile, width - x) * 4;
+            for (int y = ty * kTile; y < std::min(height, (ty + 1) * kTile); ++y)
+                std::memset(data + y * stride + x * 4, 0, size_t(bytes));
+        }
+}
+
+void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
+{
+    std::fill(touched.begin(), touched.end(), 0);
+    const double ratio = image.devicePixelRatio();
+    if (frame.effect == Ringcast::Rings) {
+        const QPointF centre = QPointF(frame.centre) * ratio;
+        for (int i = 0; i < kRingCount; ++i) {
+            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
+            if (r <= 0)
+                continue;
+            const double line = double(r) * ratio;
+            const double inner = ringsGlow(frame) ? 0.0 : line - kLineHalfWidth - kSlack;
+            markRing(centre, inner, line + kLineHalfWidth + kSlack);
+        }
+    } else if (frame.particles && (frame.effect == Ringcast::Burst || frame.effect == Ringcast::Fountain)) {
+        const double reach = (frame.effect == Ringcast::Burst ? kDiscRadius : kStarOuter) * ratio + kSlack;
+        for (const Ringcast::Particle &p : *frame.particles) {
+            const QPointF at = p.position * ratio;
+            markRect(at.x() - reach, at.y() - reach, at.x() + reach, at.y() + reach);
+        }
+    }
+}
+
+void ShapedCanvas::markRect(double x0, double y0, double x1, double y1)
+{
+    const double right = columns * kTile, bottom = rows * kTile;
+    if (!(x1 >= 0 && y1 >= 0 && x0 < right && y0 < bottom))
+        return; // off the image, or not a number
+    const int tx0 = int(std::max(x0, 0.0)) / kTile, tx1 = int(std::min(x1, right - 1)) / kTile;
+    const int ty0 = int(std::max(y0, 0.0)) / kTile, ty1 = int(std::min(y1, bottom - 1)) / kTile;
+    for (int ty = ty0; ty <= ty1; ++ty)
+        std::fill_n(touched.begin() + ty * columns + tx0, tx1 - tx0 + 1, 1);
+}
+
+// Every tile that has a point between `inner` and `outer` from `centre`.
+void ShapedCanvas::markRing(const QPointF &centre, double inner, double outer)
+{
+    const double inner2 = inner > 0 ? inner * inner : 0, outer2 = outer * outer;
+    for (int ty = 0; ty < rows; ++ty) {
+        const double y0 = ty * kTile - centre.y(), y1 = y0 + kTile;
+        const double nearY = y0 > 0 ? y0 : (y1 < 0 ? y1 : 0.0), farY = std::max(-y0, y1);
+        for (int tx = 0; tx < columns; ++tx) {
+            const double x0 = tx * kTile - centre.x(), x1 = x0 + kTile;
+            const double nearX = x0 > 0 ? x0 : (x1 < 0 ? x1 : 0.0), farX = std::max(-x0, x1);
+            if (nearX * nearX + nearY * nearY <= outer2 && farX * farX + farY * farY >= inner2)
+                touched[size_t(ty * columns + tx)] = 1;
+        }
+    }
+}
+
+// Every pixel of the touched tiles either opaque in its own colour or empty,
+// and the opaque ones as the set bits of the mask; the rest is empty already.
+void ShapedCanvas::keepOpaque(QImage &image)
+{
+    if (shapeMask.size() != image.size())
+        shapeMask = QImage(image.size(), QImage::Format_MonoLSB);
+    shapeMask.fill(0);
+    const int width = image.width(), height = image.height();
+    const qsizetype stride = image.bytesPerLine(), maskStride = shapeMask.bytesPerLine();
+    uchar *maskData = shapeMask.bits();
+    // Neighbouring pixels are mostly alike: the last answer is kept.
+    QRgb lastIn = 0, lastOut = 0;
+    for (int y = 0; y < height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        uchar *maskBits = maskData + y * maskStride;
+        const uint8_t *tiles = touched.data() + (y / kTile) * columns;
+        for (int tx = 0; tx < columns; ++tx) {
+            if (!tiles[tx])
+                continue;
+            const int x = tx * kTile, end = std::min(kTile, width - x);
+            if (end == kTile) {
+                quint64 words[4];
+                std::memcpy(words, line + x, sizeof words);
+                if ((words[0] | words[1] | words[2] | words[3]) == 0)
+                    continue;
+            }
+            uchar byte = 0;
+            for (int bit = 0; bit < end; ++bit) {
+                QRgb &pixel = line[x + bit];
+                if (!pixel)
+                    continue;
+                if (pixel != lastIn) {
+                    lastIn = pixel;
+                    lastOut = qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+                }
+                pixel = lastOut;
+                byte |= uchar(lastOut != 0) << bit;
+            }
+            maskBits[tx] = byte;
+        }
+    }
+}
+
+// The pixels that Qt's stroke of the line in `box` sets, learnt once per
+// radius from one stroke with the probe's colour.
+const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &box)
+{
+    const LineKey key{image.size(), image.devicePixelRatio(),
+                      box.topLeft() + QPoint(box.width() / 2, box.height() / 2)};
+    if (lineKey != key || scratch.isNull()) {
+        lines.clear();
+        lineKey = key;
+        scratch = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(0);
+        scratch.setDevicePixelRatio(image.devicePixelRatio());
+    }
+    const int radius = box.width() / 2;
+    auto found = lines.find(radius);
+    if (found != lines.end())
+        return found->second;
+    {
+        QPainter painter(&scratch);
+        strokeLine(painter, box, kProbe);
+    }
+    Line learnt;
+    learnt.ours = scratch.width() <= std::numeric_limits<int16_t>::max()
+               && scratch.height() <= std::numeric_limits<int16_t>::max();
+    const QRgb probe = premultiplied(kProbe);
+    // The stroke stays within its circle's box and the pen's half width.
+    const double ratio = scratch.devicePixelRatio(), reach = kLineHalfWidth + kSlack;
+    const int top = std::max(0, int(std::floor(box.top() * ratio - reach)));
+    const int bottom = std::min(scratch.height(), int(std::ceil((box.top() + box.height()) * ratio + reach)) + 1);
+    const int width = scratch.width();
+    for (int y = top; y < bottom; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(scratch.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (x % kTile == 0 && x + kTile <= width) {
+                quint64 words[4];
+                std::memcpy(words, row + x, sizeof words);
+                if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                    x += kTile - 1;
+                    continue;
+                }
+            }
+            if (!row[x])
+                continue;
+            const int start = x;
+            for (; x < width && row[x]; ++x) {
+                learnt.ours &= row[x] == probe;
+                row[x] = 0;
+            }
+            learnt.spans.push_back({int16_t(y), int16_t(start), int16_t(x - start)});
+        }
+    }
+    if (!learnt.ours)
+        learnt.spans.clear();
+    learnt.spans.shrink_to_fit();
+    return lines.emplace(radius, std::move(learnt)).first->second;
+}
+
+// The line as Qt's stroke would blend it: a solid colour over each pixel it
+// covers, source over.
+void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color)
+{
+    const Line &learnt = line(image, box);
+    if (!learnt.ours) {
+        strokeLine(painter, box, color);
+        return;
+    }
+    const QRgb source = premultiplied(color);
+    const uint alpha = qAlpha(source);
+    if (!alpha)
+        return; // Qt draws nothing with a clear pen
+    const qsizetype stride = image.bytesPerLine();
+    for (const Span &span : learnt.spans) {
+        QRgb *pixel = reinterpret_cast<QRgb *>(bits + span.y * stride) + span.x;
+        if (alpha == 255)
+            std::fill_n(pixel, span.length, source);
+        else
+            for (int i = 0; i < span.length; ++i)
+                pixel[i] = source + byteMul(pixel[i], 255 - alpha);
+    }
+}
+
+} // namespace effectpaint

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QPoint>
+#include <QSize>
+
+class QColor;
+class QPainter;
+class QRect;
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace effectpaint {
+
+struct Frame;
+
+// The frames of a shaped window painted one after the other into one
+// buffer: the same pixels and mask as paintShaped, for less work. Only the
+// 8 x 8 tiles that the last frame or this one can touch are cleared and
+// made opaque-or-empty; the rings' lines are stroked by Qt once per radius
+// and then blended from the pixels that stroke covered.
+class ShapedCanvas {
+public:
+    // Paints `frame` into `image` (device pixels, its device pixel ratio
+    // set). Unless forget() was called since, `image` must hold what the
+    // last call left in it.
+    void paint(QImage &image, const Frame &frame);
+    // The opaque pixels of the last frame, 1 bit each (QImage::Format_MonoLSB).
+    const QImage &mask() const { return shapeMask; }
+    // The next image holds anything: it is cleared whole.
+    void forget() { known = nullptr; }
+
+private:
+    struct Span {
+        int16_t y, x, length;
+    };
+    struct Line {
+        bool ours = false; // else Qt strokes it every time
+        std::vector<Span> spans;
+    };
+    struct LineKey {
+        QSize size;
+        qreal ratio;
+        QPoint centre;
+        bool operator!=(const LineKey &o) const { return size != o.size || ratio != o.ratio || centre != o.centre; }
+    };
+
+    void clearTouched(QImage &image);
+    void markTiles(const QImage &image, const Frame &frame);
+    void markRect(double x0, double y0, double x1, double y1);
+    void markRing(const QPointF &centre, double inner, double outer);
+    void keepOpaque(QImage &image);
+    const Line &line(const QImage &image, const QRect &box);
+    void drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color);
+
+    const uchar *known = nullptr; // the image whose content the tiles describe
+    uchar *bits = nullptr;        // the image being painted
+    QSize knownSize;
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> touched; // this frame's tiles, and after it the last frame's
+    QImage shapeMask;
+
+    // The pixels each line radius covers, for one geometry; a radius whose
+    // stroke does not cover its pixels once and wholly is left to Qt.
+    LineKey lineKey{};
+    std::map<int, Line> lines;
+    QImage scratch;
+};
+
+} // namespace effectpaint
