@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace effectpaint {
 namespace {
 constexpr int kTile = 8; // pixels a side: one byte of the mask wide
@@ -38,6 +42,48 @@ inline uint byteMul(uint x, uint a)
     x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
     x &= 0xff00ff00;
     return x | t;
+}
+// Opaque in its own colour or empty, by the threshold; the last answer is
+// kept in `in` and `out`, since neighbouring pixels are mostly alike.
+inline QRgb shown(QRgb pixel, QRgb &in, QRgb &out)
+{
+    if (pixel != in) {
+        in = pixel;
+        out = qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+    }
+    return out;
+}
+
+// Eight pixels made opaque or empty in place; their mask bits.
+inline uchar keepOpaque8(QRgb *line, QRgb &in, QRgb &out)
+{
+    uchar byte = 0;
+    for (int half = 0; half < 2; ++half) {
+        QRgb *pixels = line + 4 * half;
+#ifdef __SSE2__
+        // Where every channel is 0 or the alpha (white, the red glow, the
+        // clear), the unpremultiplied channel is 0 or 255: four at once.
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels));
+        const __m128i alpha = _mm_srli_epi32(p, 24);
+        const __m128i opaque = _mm_cmpgt_epi32(alpha, _mm_set1_epi32(kShapeAlpha - 1));
+        const __m128i a2 = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+        const __m128i same = _mm_cmpeq_epi8(p, _mm_or_si128(a2, _mm_slli_epi32(a2, 16)));
+        const __m128i clear = _mm_cmpeq_epi8(p, _mm_setzero_si128());
+        if (_mm_movemask_epi8(_mm_or_si128(same, clear)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels), _mm_and_si128(same, opaque));
+            byte |= uchar(_mm_movemask_ps(_mm_castsi128_ps(opaque)) << (4 * half));
+            continue;
+        }
+#endif
+        for (int bit = 0; bit < 4; ++bit) {
+            QRgb &pixel = pixels[bit];
+            if (!pixel)
+                continue;
+            pixel = shown(pixel, in, out);
+            byte |= uchar(pixel != 0) << (4 * half + bit);
+        }
+    }
+    return byte;
 }
 } // namespace
 
@@ -139,7 +185,6 @@ void ShapedCanvas::keepOpaque(QImage &image)
     const int width = image.width(), height = image.height();
     const qsizetype stride = image.bytesPerLine(), maskStride = shapeMask.bytesPerLine();
     uchar *maskData = shapeMask.bits();
-    // Neighbouring pixels are mostly alike: the last answer is kept.
     QRgb lastIn = 0, lastOut = 0;
     for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
@@ -152,20 +197,17 @@ void ShapedCanvas::keepOpaque(QImage &image)
             if (end == kTile) {
                 quint64 words[4];
                 std::memcpy(words, line + x, sizeof words);
-                if ((words[0] | words[1] | words[2] | words[3]) == 0)
-                    continue;
+                if ((words[0] | words[1] | words[2] | words[3]) != 0)
+                    maskBits[tx] = keepOpaque8(line + x, lastIn, lastOut);
+                continue;
             }
             uchar byte = 0;
             for (int bit = 0; bit < end; ++bit) {
                 QRgb &pixel = line[x + bit];
                 if (!pixel)
                     continue;
-                if (pixel != lastIn) {
-                    lastIn = pixel;
-                    lastOut = qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
-                }
-                pixel = lastOut;
-                byte |= uchar(lastOut != 0) << bit;
+                pixel = shown(pixel, lastIn, lastOut);
+                byte |= uchar(pixel != 0) << bit;
             }
             maskBits[tx] = byte;
         }

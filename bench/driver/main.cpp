@@ -7,7 +7,8 @@
 // BINDIR holds ringcast_keyprobe and the ringcast_ref_* programs.
 // RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (default 60: the
 // pointer-still window; the moving window is a third of it),
-// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half.
+// RINGCAST_BENCH_PARTS=x11 or =paint runs only that half; =anim only the
+// animations of the X half, with more presses of each effect kind.
 
 #include "bench/driver/Paint.h"
 #include "bench/driver/ProcStats.h"
@@ -30,6 +31,8 @@ constexpr int kReferencePlays = 5;  // per path and round
 constexpr int kExtraDraws = 4;      // per path, presses 10 s apart to meet an effect not seen yet
 constexpr int kEffectHoldMs = 10500; // an effect is kept for 10 s after it was drawn
 constexpr int kPlayTimeoutMs = 10000;
+constexpr int kAnimDraws = 3;       // per path and round in the animations-only run
+constexpr int kAnimDrawPresses = 4; // after each draw
 
 const char *const kEffectNames[] = {"Rings", "Burst", "Fountain"};
 const char *const kPathNames[] = {"shaped, no compositor", "translucent, xcompmgr"};
@@ -189,6 +192,18 @@ struct Bench {
         }
     }
 
+    // The animations-only run: presses after fresh draws of the effect kind,
+    // so that every kind gets samples.
+    void drawEffects(int path)
+    {
+        session.setCompositor(path == 1);
+        for (int i = 0; i < kAnimDraws && session.ringcastRunning(); ++i) {
+            QThread::msleep(kEffectHoldMs);
+            for (int k = 0; k < kAnimDrawPresses && session.ringcastRunning(); ++k)
+                record(session.press(), path, false);
+        }
+    }
+
     std::optional<double> m(const QString &key) const { return median(s.value(key)); }
     QString whyFor(const QString &key) const { return why.value(key, QStringLiteral("not measured")); }
 };
@@ -254,7 +269,8 @@ int main(int argc, char **argv)
     const QString parts = qEnvironmentVariable("RINGCAST_BENCH_PARTS", QStringLiteral("x11,paint"));
     const QString bin = QString::fromLocal8Bit(argv[1]);
     Report report;
-    if (parts.contains(QLatin1String("x11"))) {
+    const bool animationsOnly = parts.contains(QLatin1String("anim"));
+    if (parts.contains(QLatin1String("x11")) || animationsOnly) {
         Session session(QString::fromLocal8Bit(argv[2]), bin + QStringLiteral("/ringcast_keyprobe"));
         Bench bench{session, bin, idleSeconds, {}, {}};
         const QString serverError = session.startServer();
@@ -266,10 +282,14 @@ int main(int argc, char **argv)
             if (!bench.startRingcast())
                 break;
             session.setCompositor(false);
-            bench.idle();
+            if (!animationsOnly)
+                bench.idle();
             bench.animations(0, true);
             bench.animations(1, false);
-            if (round == rounds - 1)
+            if (animationsOnly)
+                for (int path : {0, 1})
+                    bench.drawEffects(path);
+            else if (round == rounds - 1)
                 for (int path : {0, 1})
                     bench.meetEveryEffect(path);
             session.setCompositor(false);
