@@ -112,6 +112,27 @@ void flush()
         xcb_flush(connection);
 }
 
+void ExposureReports::set(unsigned long window, bool on)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
+        return;
+    if (window != target) {
+        target = window;
+        reported = true;
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr);
+        known = attributes != nullptr;
+        qtMask = known ? attributes->your_event_mask : 0;
+        std::free(attributes);
+    }
+    if (!known || on == reported)
+        return;
+    const uint32_t mask = on ? qtMask : qtMask & ~uint32_t(XCB_EVENT_MASK_EXPOSURE);
+    xcb_change_window_attributes(connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask);
+    reported = on;
+}
+
 WindowShape::~WindowShape()
 {
     release();

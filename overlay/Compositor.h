@@ -33,6 +33,23 @@ void announce(unsigned long window);
 // Sends what the calls below have queued.
 void flush();
 
+// Whether the X server reports a window's exposures to Qt. A shaped window
+// is exposed wherever its shape grows, every frame; while every frame is
+// put whole anyway, each report only wakes two threads for nothing.
+class ExposureReports {
+public:
+    // Queues the change for `window`, if it is one; the first call for a
+    // window reads the event mask that Qt gave it (one round trip). Does
+    // nothing without X or without that mask.
+    void set(unsigned long window, bool on);
+
+private:
+    unsigned long target = 0;
+    unsigned int qtMask = 0;
+    bool known = false;
+    bool reported = true;
+};
+
 // The shape of one window, kept in one server bitmap that every frame
 // reuses; a mask equal to the last one sent costs no request. Calls queue
 // requests without flushing, and do nothing where the server cannot shape.

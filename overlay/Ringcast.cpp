@@ -91,7 +91,8 @@ Ringcast::Ringcast(QWidget *parent)
       random(QRandomGenerator::global()),
       compositorCheck(compositor::running),
       shape(std::make_unique<compositor::WindowShape>()),
-      canvas(std::make_unique<effectpaint::ShapedCanvas>())
+      canvas(std::make_unique<effectpaint::ShapedCanvas>()),
+      exposures(std::make_unique<compositor::ExposureReports>())
 {
     // WindowTransparentForInput makes the X window itself click-through; the
     // widget attribute alone still swallows clicks at the pointer.
@@ -287,6 +288,7 @@ void Ringcast::finishAnimation()
     isAnimating = false;
     currentRadius = 0;
     animationTimer->stop();
+    exposures->set(winId(), true);
     hide();
     qDebug() << "Animation finished";
 }
@@ -318,9 +320,13 @@ bool Ringcast::presentFrame()
     if (!isAnimating || !isVisible())
         return false;
     FrameUpload *out = frameUpload();
-    if (!out)
+    if (!out) {
+        exposures->set(winId(), true); // Qt's repaint waits for them
         return false;
+    }
     followCompositor();
+    // Before the shape grows: the whole frame follows it at once.
+    exposures->set(winId(), composited);
     drawFrame(out->frame());
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)

@@ -17,6 +17,7 @@ class QAbstractNativeEventFilter;
 class QRandomGenerator;
 class QTimer;
 namespace compositor {
+class ExposureReports;
 class WindowShape;
 }
 namespace effectpaint {
@@ -115,6 +116,8 @@ private:
     // The shaped path's window shape, and its frames with their opaque pixels.
     std::unique_ptr<compositor::WindowShape> shape;
     std::unique_ptr<effectpaint::ShapedCanvas> canvas;
+    // Off while our own frames go to a shaped window.
+    std::unique_ptr<compositor::ExposureReports> exposures;
     // Our own path for the frames of a shown window; null where Qt's repaint
     // serves, `uploadFailedFor` then saying for which window and size.
     std::unique_ptr<FrameUpload> upload;

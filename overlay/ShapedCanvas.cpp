@@ -115,14 +115,20 @@ void ShapedCanvas::clearTouched(QImage &image)
     const int width = image.width(), height = image.height();
     const qsizetype stride = image.bytesPerLine();
     uchar *data = image.bits();
-    for (int ty = 0; ty < rows; ++ty)
+    for (int ty = 0; ty < rows; ++ty) {
+        const uint8_t *tiles = touched.data() + ty * columns;
         for (int tx = 0; tx < columns; ++tx) {
-            if (!touched[size_t(ty * columns + tx)])
+            if (!tiles[tx])
                 continue;
-            const int x = tx * kTile, bytes = std::min(kTile, width - x) * 4;
+            // A run of touched tiles at once.
+            const int first = tx;
+            while (tx + 1 < columns && tiles[tx + 1])
+                ++tx;
+            const int x = first * kTile, bytes = (std::min((tx + 1) * kTile, width) - x) * 4;
             for (int y = ty * kTile; y < std::min(height, (ty + 1) * kTile); ++y)
                 std::memset(data + y * stride + x * 4, 0, size_t(bytes));
         }
+    }
 }
 
 void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
