@@ -57,8 +57,10 @@ std::optional<QByteArray> run(const QString &program, const QStringList &args, Q
     return out;
 }
 
-// Instructions per frame in millions, counted only while a frame is painted.
-std::optional<double> instructions(const QString &paintBench, const char *name, QString *why)
+// Instructions per frame in millions, counted only while a frame is painted;
+// per animation with `perAnimation`.
+std::optional<double> instructions(const QString &paintBench, const QString &name, QString *why,
+                                   bool perAnimation = false)
 {
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     if (valgrind.isEmpty()) {
@@ -69,7 +71,7 @@ std::optional<double> instructions(const QString &paintBench, const char *name, 
     const QString outFile = dir.filePath(QStringLiteral("callgrind.out"));
     const auto out = run(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
                                     QStringLiteral("--callgrind-out-file=") + outFile, paintBench,
-                                    QStringLiteral("--frames"), QString::fromLatin1(name)},
+                                    QStringLiteral("--frames"), name},
                          why);
     if (!out)
         return std::nullopt;
@@ -87,7 +89,7 @@ std::optional<double> instructions(const QString &paintBench, const char *name, 
         *why = QStringLiteral("no totals in callgrind's output");
         return std::nullopt;
     }
-    return total.captured(1).toDouble() / frames.captured(1).toInt() / 1e6;
+    return total.captured(1).toDouble() / (perAnimation ? 1 : frames.captured(1).toInt()) / 1e6;
 }
 
 // Microseconds per frame of each case, by name.
@@ -116,9 +118,16 @@ void addPaintFigures(Report &report, const QString &paintBench)
 {
     for (const PaintCase &c : kCases) {
         QString why;
-        const auto value = instructions(paintBench, c.name, &why);
+        const auto value = instructions(paintBench, QString::fromLatin1(c.name), &why);
         report.add(QStringLiteral("instructions per painted frame, %1").arg(QLatin1String(c.label)), value,
                    QStringLiteral("M"), 3, 1.0, why);
+    }
+    // The shaped path, a whole animation after one uncounted (as later presses).
+    for (const PaintCase &c : kCases) {
+        QString why;
+        const auto value = instructions(paintBench, QString::fromLatin1(c.name) + QStringLiteral("-shaped"), &why, true);
+        report.add(QStringLiteral("instructions per shaped animation, %1").arg(QLatin1String(c.label)), value,
+                   QStringLiteral("M"), 1, std::nullopt, why);
     }
     QString why;
     const QMap<QString, double> times = wallTimes(paintBench, &why);
