@@ -230,13 +230,13 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
         lines.clear();
         lineKey = key;
         scratch = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
-        scratch.fill(0);
         scratch.setDevicePixelRatio(image.devicePixelRatio());
     }
     const int radius = box.width() / 2;
     auto found = lines.find(radius);
     if (found != lines.end())
         return found->second;
+    scratch.fill(0); // whatever the stroke sets is its own
     {
         QPainter painter(&scratch);
         strokeLine(painter, box, kProbe);
@@ -251,7 +251,7 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
     const int bottom = std::min(scratch.height(), int(std::ceil((box.top() + box.height()) * ratio + reach)) + 1);
     const int width = scratch.width();
     for (int y = top; y < bottom; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(scratch.scanLine(y));
+        const QRgb *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             if (x % kTile == 0 && x + kTile <= width) {
                 quint64 words[4];
@@ -264,10 +264,8 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
             if (!row[x])
                 continue;
             const int start = x;
-            for (; x < width && row[x]; ++x) {
+            for (; x < width && row[x]; ++x)
                 learnt.ours &= row[x] == probe;
-                row[x] = 0;
-            }
             learnt.spans.push_back({int16_t(y), int16_t(start), int16_t(x - start)});
         }
     }
