@@ -180,8 +180,20 @@ void paintParticles(QPainter &painter, const Frame &frame)
     if (!frame.particles)
         return;
     const bool burst = frame.effect == Ringcast::Burst;
+    const double reach = burst ? kDiscRadius : kStarOuter;
+    // Most particles fly out of the window long before they die, and Qt
+    // builds a disc's path before it finds that nothing of it shows.
+    // A widget measures itself in its own pixels, an image in device pixels:
+    // scaled by the ratio, the rectangle holds the device's pixels either way.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPaintDevice *target = painter.device();
+    const double ratio = std::max(1.0, target->devicePixelRatioF());
+    const QRectF device(0, 0, target->width() * ratio, target->height() * ratio);
     painter.setPen(Qt::NoPen);
     for (const Ringcast::Particle &p : *frame.particles) {
+        const QRectF box(p.position.x() - reach, p.position.y() - reach, 2 * reach, 2 * reach);
+        if (!toDevice.mapRect(box).adjusted(-1, -1, 1, 1).intersects(device))
+            continue;
         QColor color = p.color;
         color.setAlphaF(std::clamp(p.life, 0.0, 1.0));
         painter.setBrush(QBrush(color, Qt::SolidPattern));
