@@ -43,6 +43,7 @@ inline uint byteMul(uint x, uint a)
     x &= 0xff00ff00;
     return x | t;
 }
+
 // Opaque in its own colour or empty, by the threshold; the last answer is
 // kept in `in` and `out`, since neighbouring pixels are mostly alike.
 inline QRgb shown(QRgb pixel, QRgb &in, QRgb &out)
