@@ -9,7 +9,20 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
+
+namespace {
+
+// The clock of QElapsedTimer, which times the grid's start.
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
 
 std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *overlay, const QElapsedTimer &startUp)
 {
@@ -22,7 +35,7 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *overlay, const 
 
 ShakePollThread::ShakePollThread(QObject *overlay, const QElapsedTimer &startUp)
     : overlay(overlay),
-      startUp(startUp),
+      startNs(monotonicNs() - startUp.nsecsElapsed()),
       wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     poll.hooks.pointer = [this] { return pointer(); };
@@ -62,6 +75,7 @@ void ShakePollThread::setSettings(const ShakeSettings &settings)
         newSettings = settings;
         settingsChanged = true;
     }
+    news = true;
     wake();
 }
 
@@ -95,6 +109,7 @@ void ShakePollThread::publishScreens()
     const std::lock_guard<std::mutex> lock(mutex);
     newScreens = std::move(current);
     screensChanged = true;
+    news = true;
 }
 
 void ShakePollThread::wake()
@@ -103,31 +118,43 @@ void ShakePollThread::wake()
     [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
 }
 
+// News from the GUI thread are taken right before a tick, so a tick uses
+// the settings of its moment; motion taken during a wait or with a tick's
+// reads is taken after it, as the handler's event loop would deliver it.
 void ShakePollThread::run()
 {
     while (!stopping) {
+        bool due = false;
+        if (poll.state() == ShakeSchedule::State::Ticking)
+            due = sleepUntilDue();
+        else
+            waitForEvents();
         takeChanges();
+        if (due && !stopping && poll.state() == ShakeSchedule::State::Ticking
+            && poll.tick() == ShakeSchedule::State::Ticking)
+            timeNextTick();
         if (motionQueued) {
             motionQueued = false;
             if (poll.moved())
                 timeNextTick();
         }
-        if (poll.state() == ShakeSchedule::State::Ticking && startUp.elapsed() >= due) {
-            if (poll.tick() == ShakeSchedule::State::Ticking)
-                timeNextTick();
-            continue;
-        }
-        waitForWork();
     }
+}
+
+qint64 ShakePollThread::sinceStartMs() const
+{
+    return (monotonicNs() - startNs) / 1000000;
 }
 
 void ShakePollThread::timeNextTick()
 {
-    due = poll.nextTick(startUp.elapsed());
+    due = poll.nextTick(sinceStartMs());
 }
 
 void ShakePollThread::takeChanges()
 {
+    if (!news.exchange(false))
+        return;
     std::optional<ShakeSettings> settings;
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -144,22 +171,22 @@ void ShakePollThread::takeChanges()
         timeNextTick();
 }
 
-// Until the next tick is due (while ticking), events come, or the GUI
-// thread has news. Events are watched for while ticking too, as motion
-// reported after a disarming still counts against the next rest.
-void ShakePollThread::waitForWork()
+// The sleep of a bare poll, with no descriptor to watch: news wait for the
+// tick, and motion reported meanwhile comes in with the tick's reads. False
+// when woken early (a signal).
+bool ShakePollThread::sleepUntilDue()
 {
-    const bool ticking = poll.state() == ShakeSchedule::State::Ticking;
+    const qint64 at = startNs + due * 1000000;
+    const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == 0;
+}
+
+// Resting or off: until raw motion or news come.
+void ShakePollThread::waitForEvents()
+{
     const bool watching = link.canWatch() && !link.broken();
     pollfd fds[2] = {{wakeFd, POLLIN, 0}, {link.descriptor(), POLLIN, 0}};
-    timespec timeout{};
-    if (ticking) {
-        const qint64 left = due * 1000000 - startUp.nsecsElapsed();
-        if (left <= 0)
-            return;
-        timeout = {time_t(left / 1000000000), long(left % 1000000000)};
-    }
-    if (ppoll(fds, watching ? 2 : 1, ticking ? &timeout : nullptr, nullptr) <= 0)
+    if (::poll(fds, watching ? 2 : 1, -1) <= 0)
         return;
     if (fds[0].revents & POLLIN) {
         uint64_t count = 0;

@@ -41,13 +41,15 @@ private:
     // The thread's own, once it runs.
     void run();
     void takeChanges();
-    void waitForWork();
+    bool sleepUntilDue();
+    void waitForEvents();
     QPoint pointer();
+    qint64 sinceStartMs() const;
     void timeNextTick();
 
     PointerConnection link;
     QObject *const overlay;
-    const QElapsedTimer startUp;
+    const qint64 startNs; // the grid's start on CLOCK_MONOTONIC
     int wakeFd = -1;
 
     ShakePoll poll;               // thread only
@@ -56,7 +58,8 @@ private:
     bool motionQueued = false;    // thread only: raw motion taken during a read
     qint64 due = 0;               // thread only: the next tick, ms since start-up
 
-    std::mutex mutex; // guards the four below
+    std::atomic<bool> news{false}; // set after each change below
+    std::mutex mutex;              // guards the four below
     ShakeSettings newSettings;
     bool settingsChanged = false;
     QVector<ScreenScale> newScreens;
