@@ -79,25 +79,24 @@ void ShakePollThread::setSettings(const ShakeSettings &settings)
     wake();
 }
 
-// Queued, so that a screen on its way out is gone from Qt's list by then.
+// Each change is published from the event loop, once Qt has finished it: a
+// screen on its way out may still be listed while its signal runs.
 void ShakePollThread::watchScreens()
 {
-    const auto follow = [this](QScreen *screen) {
-        for (auto signal : {&QScreen::geometryChanged, &QScreen::virtualGeometryChanged})
-            QObject::connect(screen, signal, &screenSignals, [this] { publishScreens(); },
-                             Qt::QueuedConnection);
-        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &screenSignals,
-                         [this] { publishScreens(); }, Qt::QueuedConnection);
+    const auto later = [this] {
+        QMetaObject::invokeMethod(&screenSignals, [this] { publishScreens(); }, Qt::QueuedConnection);
     };
-    auto *app = qGuiApp;
-    QObject::connect(app, &QGuiApplication::screenAdded, &screenSignals, [this, follow](QScreen *screen) {
+    const auto follow = [this, later](QScreen *screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &screenSignals, later);
+        QObject::connect(screen, &QScreen::virtualGeometryChanged, &screenSignals, later);
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &screenSignals, later);
+    };
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &screenSignals, [follow, later](QScreen *screen) {
         follow(screen);
-        publishScreens();
+        later();
     });
-    QObject::connect(app, &QGuiApplication::screenRemoved, &screenSignals, [this] { publishScreens(); },
-                     Qt::QueuedConnection);
-    QObject::connect(app, &QGuiApplication::primaryScreenChanged, &screenSignals,
-                     [this] { publishScreens(); }, Qt::QueuedConnection);
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &screenSignals, later);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screenSignals, later);
     for (QScreen *screen : QGuiApplication::screens())
         follow(screen);
     publishScreens();
