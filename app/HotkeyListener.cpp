@@ -72,17 +72,14 @@ void regrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, hotkey
     }
 }
 
-// The pointer now, on whichever screen it is, as X screen number and pixels.
-std::optional<hotkey::Press> pointerPress(xcb_connection_t *connection, const QVector<uint32_t> &roots)
+// Where the pointer was at the press, as X screen number and pixels: the
+// event says, so the press costs no round trip to the server.
+std::optional<hotkey::Press> pressAt(const xcb_key_press_event_t &key, const QVector<uint32_t> &roots)
 {
-    const XcbPtr<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, roots.first()), nullptr));
-    if (!reply)
-        return std::nullopt;
-    const int screen = roots.indexOf(reply->root);
+    const int screen = roots.indexOf(key.root);
     if (screen < 0)
         return std::nullopt;
-    return hotkey::Press{QPoint(reply->root_x, reply->root_y), screen};
+    return hotkey::Press{QPoint(key.root_x, key.root_y), screen};
 }
 
 enum class Wake { Events, Stop, Ended, Timeout };
@@ -191,17 +188,12 @@ bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, 
             if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
                 continue;
             const auto &key = reinterpret_cast<const xcb_key_press_event_t &>(*event);
-            // Only the timing: the position is read when the request goes out.
             if (hotkey::counts({type == XCB_KEY_PRESS, key.detail, key.state}, plan.grabbed()))
-                gate.press({});
+                if (const std::optional<hotkey::Press> press = pressAt(key, connection.roots))
+                    gate.press(*press);
         }
-        // The pointer is read once per request, when the press is handled,
-        // not once per press: a round trip per press is slower than a held
-        // key storm arrives, and xcb would queue the events that come in
-        // behind each reply without bound.
-        if (gate.take())
-            if (const std::optional<hotkey::Press> press = pointerPress(xcb, connection.roots))
-                post(connection, *press);
+        if (const std::optional<hotkey::Press> press = gate.take())
+            post(connection, *press);
         if (xcb_connection_has_error(xcb))
             return false;
         const Wake wake = waitForWake(xFd, wakeFd, gate.waitMs());

@@ -92,9 +92,9 @@ struct Press {
 // the queue would grow for as long as the keys are held. So at most one
 // request goes out per tick; a press within the tick only replaces the one
 // the next request carries, as a restart before the first frame would have.
-// The listener passes only the timing and reads the pointer as the request
-// goes out: a round trip per press would let the events behind each reply
-// pile up.
+// Each press carries the pointer position its event reports: a round trip
+// per press would be slower than a storm arrives and let the events behind
+// each reply pile up in xcb.
 class RequestGate {
 public:
     using Clock = std::chrono::steady_clock;

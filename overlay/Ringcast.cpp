@@ -184,13 +184,15 @@ void Ringcast::startAnimation(const QPoint &mousePos)
 // Nothing shows between the map and the first painted frame. xcompmgr gives
 // a window that it is told moved or restacked before it ever saw it mapped a
 // shadow, kept until the window unmaps, and Qt restacks the window as it
-// maps it: so the empty window is mapped once before it moves.
+// maps it: so the empty window is mapped once before it moves. Without a
+// compositing manager nothing draws shadows, and the extra map only delays
+// the one that shows the effect.
 void Ringcast::placeAt(const QPoint &topLeft)
 {
     shape->setEmpty(winId());
     shaped = true;
     // Without shapes the window would show at its old place for a moment.
-    if (!isVisible() && compositor::canShape())
+    if (composited && !isVisible() && compositor::canShape())
         compositor::announce(winId());
     move(topLeft);
     show();
