@@ -277,6 +277,7 @@ int main(int argc, char **argv)
                     bench.note(QStringLiteral("still"), error);
                     break;
                 }
+                QThread::sleep(1); // let start-up settle, as the memory reading does
                 bench.idle();
                 session.stopRingcast();
                 continue;
