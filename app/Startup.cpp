@@ -4,6 +4,7 @@
 #include "app/HotkeyListener.h"
 #include "app/SettingsFileWatcher.h"
 #include "app/SettingsRequests.h"
+#include "app/ShakePollThread.h"
 #include "app/XPointer.h"
 #include "input/GlobalKeyHandler.h"
 #include "overlay/Ringcast.h"
@@ -101,9 +102,13 @@ int runNormal(QApplication &app)
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    auto *pointer = new XPointer;
-    keyHandler->setPointerSource([pointer] { return pointer->pos(); });
-    keyHandler->setMotionWatch(pointer); // owns it
+    if (auto shakeThread = ShakePollThread::start(overlay.get(), keyHandler->startUp())) {
+        keyHandler->setShakeRunner(std::move(shakeThread));
+    } else {
+        auto *pointer = new XPointer;
+        keyHandler->setPointerSource([pointer] { return pointer->pos(); });
+        keyHandler->setMotionWatch(pointer); // owns it
+    }
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.

@@ -1,19 +1,17 @@
 #pragma once
 
+#include "app/PointerConnection.h"
 #include "input/MotionWatch.h"
 
 #include <QPoint>
 
-#include <cstdint>
-
 class QSocketNotifier;
-struct xcb_connection_t;
 
 // The pointer's global position in the logical coordinates QCursor::pos()
 // gives, read on a connection of its own, and its motion as XInput2 raw
-// motion on that connection's root. A query through Qt's connection wakes
-// Qt's xcb event thread for every reply; this one wakes only the caller,
-// which matters for a poll that runs all day. The mapping to logical
+// motion on that connection's root, watched from the GUI thread's event
+// loop. A query through Qt's connection wakes Qt's xcb event thread for
+// every reply; this one wakes only the caller. The mapping to logical
 // coordinates is nativeToLogical (ScreenScale.h).
 class XPointer : public MotionWatch {
     Q_OBJECT
@@ -32,14 +30,8 @@ public:
     void disarm() override;
 
 private:
-    void select(bool on);
     void readEvents();
-    void takeQueuedEvents();
-    bool takeEvents(bool fromSocket);
 
-    xcb_connection_t *connection = nullptr;
-    uint32_t root = 0;
-    uint8_t inputOpcode = 0; // 0: no usable XInput2
-    bool refused = false;
+    PointerConnection link;
     QSocketNotifier *notifier = nullptr;
 };

@@ -3,8 +3,9 @@
 # the performance table: ringcast beside small reference programs, in one run.
 # RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (pointer-still
 # window, default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that
-# half, =anim only the animations (more presses of each effect kind);
-# BENCH_BUILD_DIR moves the build folder.
+# half, =anim only the animations (more presses of each effect kind),
+# =pointer only the pointer-still and -moving windows; BENCH_BUILD_DIR moves
+# the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-"$root/build-bench"}

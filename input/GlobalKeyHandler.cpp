@@ -1,7 +1,6 @@
 #include "input/GlobalKeyHandler.h"
 
 #include "input/MotionWatch.h"
-#include "input/ShakeDetector.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsStore.h"
 
@@ -17,11 +16,13 @@ GlobalKeyHandler::GlobalKeyHandler(Ringcast *overlay)
     : QObject(nullptr),
       overlay(overlay),
       pointer([] { return QCursor::pos(); }),
-      clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
       tickClock([this] { return sinceStart.elapsed(); })
 {
     sinceStart.start();
-    lastMousePos = pointer();
+    shakePoll.hooks.pointer = [this] { return pointer(); };
+    shakePoll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    shakePoll.hooks.start = [overlay](const QPoint &position) { overlay->startAnimation(position); };
+    shakePoll.storePosition();
     shakeTimer = new QTimer(this);
     // One shot per grid point, timed from the grid, so the ticks keep to it
     // whether they ran on or woke from a rest; precise, so none comes early.
@@ -40,7 +41,7 @@ void GlobalKeyHandler::setPointerSource(std::function<QPoint()> source)
 
 void GlobalKeyHandler::setClock(std::function<qint64()> source)
 {
-    clock = std::move(source);
+    shakePoll.hooks.clock = std::move(source);
 }
 
 void GlobalKeyHandler::setTickClock(std::function<qint64()> source)
@@ -52,15 +53,25 @@ void GlobalKeyHandler::setTickClock(std::function<qint64()> source)
 
 void GlobalKeyHandler::setMotionWatch(MotionWatch *watch)
 {
-    if (motionWatch && shakeSchedule.state() == ShakeSchedule::State::Resting)
+    if (motionWatch && shakePoll.state() == ShakeSchedule::State::Resting)
         pointerMoved(); // wakes on the old watch before it goes
     delete motionWatch;
     motionWatch = watch;
-    shakeSchedule.setCanWatch(watch != nullptr);
-    if (!watch)
+    if (!watch) {
+        shakePoll.setWatch({}, {});
         return;
+    }
+    shakePoll.setWatch([watch] { return watch->arm(); }, [watch] { watch->disarm(); });
     watch->setParent(this);
     connect(watch, &MotionWatch::moved, this, [this] { pointerMoved(); });
+}
+
+void GlobalKeyHandler::setShakeRunner(std::unique_ptr<ShakeRunner> runner)
+{
+    setMotionWatch(nullptr);
+    shakeTimer->stop();
+    shakeRunner = std::move(runner);
+    reloadSettings();
 }
 
 bool GlobalKeyHandler::eventFilter(QObject *watched, QEvent *event)
@@ -101,27 +112,20 @@ bool GlobalKeyHandler::keyPressed(const QKeyEvent *event)
 void GlobalKeyHandler::reloadSettings()
 {
     const settings::Store store;
-    const bool wasOn = shakeSchedule.state() != ShakeSchedule::State::Off;
-    enableShake = store.read(settings::enableShake);
-    shakeDistance = store.read(settings::shakeDistance);
+    ShakeSettings shake;
+    shake.enableShake = store.read(settings::enableShake);
+    shake.shakeDistance = store.read(settings::shakeDistance);
     // Strokes are kept for the window: a hand-edited window of days would let
     // the history, and the work of each poll, grow with every stroke.
-    shakeWindowMs = std::min(store.read(settings::shakeWindowMs), settings::shakeWindowMs.max);
-    shakeAlternations = store.read(settings::shakeAlternations);
-    if (enableShake != wasOn)
-        switchShake(enableShake);
-}
-
-// Off, nothing runs. On again, the position is stored first, as each tick
-// stores it, so the movement made meanwhile never becomes a stroke.
-void GlobalKeyHandler::switchShake(bool on)
-{
-    if (!on && motionWatch && shakeSchedule.state() == ShakeSchedule::State::Resting)
-        motionWatch->disarm();
-    if (on)
-        lastMousePos = pointer();
-    shakeSchedule.setEnabled(on);
-    if (on)
+    shake.shakeWindowMs = std::min(store.read(settings::shakeWindowMs), settings::shakeWindowMs.max);
+    shake.shakeAlternations = store.read(settings::shakeAlternations);
+    if (shakeRunner) {
+        shakeRunner->setSettings(shake);
+        return;
+    }
+    if (!shakePoll.setSettings(shake))
+        return;
+    if (shake.enableShake)
         scheduleShakeTick();
     else
         shakeTimer->stop();
@@ -130,59 +134,25 @@ void GlobalKeyHandler::switchShake(bool on)
 void GlobalKeyHandler::scheduleShakeTick()
 {
     const qint64 now = tickClock();
-    shakeTimer->start(int(shakeSchedule.scheduleFrom(now) - now));
+    shakeTimer->start(int(shakePoll.nextTick(now) - now));
 }
 
 void GlobalKeyHandler::checkMouseShake()
 {
-    const QPoint before = lastMousePos;
-    pollShake();
-    if (shakeSchedule.state() != ShakeSchedule::State::Ticking)
-        return;
-    if (shakeSchedule.restAfterTick(lastMousePos != before) && restShake())
-        shakeTimer->stop(); // for a tick run by hand, not by the timer
-    else
+    switch (shakePoll.tick()) {
+    case ShakeSchedule::State::Ticking:
         scheduleShakeTick();
-}
-
-// Arms the watch, then reads the pointer once more: a motion before the watch
-// was armed shows there, one after it reaches the watch.
-bool GlobalKeyHandler::restShake()
-{
-    const bool ok = motionWatch->arm();
-    const bool unchanged = ok && pointer() == lastMousePos;
-    shakeSchedule.armed(ok, unchanged);
-    if (ok && !unchanged)
-        motionWatch->disarm();
-    return shakeSchedule.state() == ShakeSchedule::State::Resting;
+        break;
+    case ShakeSchedule::State::Resting:
+        shakeTimer->stop(); // for a tick run by hand, not by the timer
+        break;
+    case ShakeSchedule::State::Off:
+        break;
+    }
 }
 
 void GlobalKeyHandler::pointerMoved()
 {
-    if (!shakeSchedule.moved())
-        return;
-    motionWatch->disarm();
-    scheduleShakeTick();
-}
-
-// One tick of the poll.
-void GlobalKeyHandler::pollShake()
-{
-    // Off: only follow the pointer, so switching on again never turns the
-    // movement made meanwhile into a stroke.
-    if (!enableShake) {
-        lastMousePos = pointer();
-        return;
-    }
-    const QPoint p = pointer();
-    const qint64 now = clock();
-    const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
-                                               {shakeDistance, shakeWindowMs, shakeAlternations});
-    if (outcome.fired) {
-        const QPoint q = pointer();
-        qDebug() << "Mouse shake detected (alternations=" << outcome.alternations
-                 << ") at position:" << q;
-        overlay->startAnimation(q);
-    }
-    lastMousePos = p;
+    if (shakePoll.moved())
+        scheduleShakeTick();
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "input/ShakeSchedule.h"
+#include "input/ShakePoll.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPair>
 #include <QPoint>
-#include <QVector>
 
 #include <functional>
+#include <memory>
 
 class MotionWatch;
 class QKeyEvent;
@@ -38,6 +37,13 @@ public:
     // should see the same display, so a motion is never seen by only one.
     void setMotionWatch(MotionWatch *watch);
 
+    // Hands the shake poll to `runner` for good: the handler's own timer
+    // stops, and each settings change goes to the runner instead.
+    void setShakeRunner(std::unique_ptr<ShakeRunner> runner);
+
+    // The grid's start: the constructor's moment.
+    const QElapsedTimer &startUp() const { return sinceStart; }
+
 signals:
     void openSettings();
 
@@ -49,29 +55,19 @@ private slots:
 
 private:
     bool keyPressed(const QKeyEvent *event);
-    void pollShake();
-    void switchShake(bool on);
     void scheduleShakeTick();
-    bool restShake();
     void pointerMoved();
 
     Ringcast *overlay;
     // The Ctrl trigger: false = armed (the next Ctrl press starts the effect),
     // true = held (Ctrl presses pass until a Ctrl release re-arms it).
     bool ctrlPressed = false;
-    QPoint lastMousePos;
     QTimer *shakeTimer = nullptr;
-    bool enableShake = true;
-    int shakeDistance = 80;
-    int shakeWindowMs = 700;
-    int shakeAlternations = 3;
-    QVector<QPair<qint64, int>> shakeHistory;
-
-    ShakeSchedule shakeSchedule;
+    ShakePoll shakePoll;
     MotionWatch *motionWatch = nullptr;
+    std::unique_ptr<ShakeRunner> shakeRunner;
     QElapsedTimer sinceStart;
 
     std::function<QPoint()> pointer;
-    std::function<qint64()> clock;
     std::function<qint64()> tickClock;
 };

@@ -8,7 +8,8 @@
 // RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (default 60: the
 // pointer-still window; the moving window is a third of it),
 // RINGCAST_BENCH_PARTS=x11 or =paint runs only that half; =anim only the
-// animations of the X half, with more presses of each effect kind.
+// animations of the X half, with more presses of each effect kind; =pointer
+// only the pointer-still and pointer-moving windows of the X half.
 
 #include "bench/driver/Paint.h"
 #include "bench/driver/ProcStats.h"
@@ -208,7 +209,7 @@ struct Bench {
     QString whyFor(const QString &key) const { return why.value(key, QStringLiteral("not measured")); }
 };
 
-void addFigures(Report &r, const Bench &b)
+void addPointerFigures(Report &r, const Bench &b)
 {
     using L = Report::Limit;
     const QString still = QStringLiteral("pointer still (%1 s)").arg(b.idleSeconds);
@@ -223,6 +224,12 @@ void addFigures(Report &r, const Bench &b)
               QStringLiteral("%"), 3, L{}, b.whyFor("still"));
     r.compare(moving + QStringLiteral(": CPU"), b.m("moving cpu"), poll, b.m("moving poll cpu"),
               QStringLiteral("%"), 3, L{{}, 1.2, {}}, b.whyFor("moving"));
+}
+
+void addFigures(Report &r, const Bench &b)
+{
+    using L = Report::Limit;
+    addPointerFigures(r, b);
     for (int path : {0, 1}) {
         const QString ref = QStringLiteral("C frame uploader, %1").arg(path ? QStringLiteral("ARGB") : QStringLiteral("shaped"));
         for (int k : {0, 1, 2}) {
@@ -270,7 +277,8 @@ int main(int argc, char **argv)
     const QString bin = QString::fromLocal8Bit(argv[1]);
     Report report;
     const bool animationsOnly = parts.contains(QLatin1String("anim"));
-    if (parts.contains(QLatin1String("x11")) || animationsOnly) {
+    const bool pointerOnly = !parts.contains(QLatin1String("x11")) && parts.contains(QLatin1String("pointer"));
+    if (parts.contains(QLatin1String("x11")) || animationsOnly || pointerOnly) {
         Session session(QString::fromLocal8Bit(argv[2]), bin + QStringLiteral("/ringcast_keyprobe"));
         Bench bench{session, bin, idleSeconds, {}, {}};
         const QString serverError = session.startServer();
@@ -279,6 +287,17 @@ int main(int argc, char **argv)
         std::printf("Xvfb 1280x1024x24, %d rounds; xcompmgr runs for the translucent rows only\n\n", rounds);
         for (int round = 0; serverError.isEmpty() && round < rounds; ++round) {
             std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+            if (pointerOnly) {
+                QString error;
+                if (!session.startRingcast(&error)) {
+                    bench.note(QStringLiteral("still"), error);
+                    break;
+                }
+                QThread::sleep(1); // let start-up settle, as the memory reading does
+                bench.idle();
+                session.stopRingcast();
+                continue;
+            }
             if (!bench.startRingcast())
                 break;
             session.setCompositor(false);
@@ -295,7 +314,10 @@ int main(int argc, char **argv)
             session.setCompositor(false);
             session.stopRingcast();
         }
-        addFigures(report, bench);
+        if (pointerOnly)
+            addPointerFigures(report, bench);
+        else
+            addFigures(report, bench);
     }
     if (parts.contains(QLatin1String("paint")))
         addPaintFigures(report, QString::fromLocal8Bit(argv[3]));

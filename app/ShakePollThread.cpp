@@ -1,0 +1,206 @@
+#include "app/ShakePollThread.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+// The clock of QElapsedTimer, which times the grid's start.
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *overlay, const QElapsedTimer &startUp)
+{
+    std::unique_ptr<ShakePollThread> runner(new ShakePollThread(overlay, startUp));
+    if (!runner->link.ok() || runner->wakeFd < 0)
+        return nullptr;
+    runner->watchScreens();
+    return runner;
+}
+
+ShakePollThread::ShakePollThread(QObject *overlay, const QElapsedTimer &startUp)
+    : overlay(overlay),
+      startNs(monotonicNs() - startUp.nsecsElapsed()),
+      wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    poll.hooks.pointer = [this] { return pointer(); };
+    poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    poll.hooks.start = [this](const QPoint &position) {
+        QMetaObject::invokeMethod(this->overlay, "startAnimation", Qt::QueuedConnection,
+                                  Q_ARG(QPoint, position));
+    };
+    if (link.canWatch())
+        poll.setWatch([this] { return link.arm(); }, [this] { link.disarm(); });
+}
+
+ShakePollThread::~ShakePollThread()
+{
+    if (thread.joinable()) {
+        stopping = true;
+        wake();
+        thread.join();
+    }
+    if (wakeFd >= 0)
+        close(wakeFd);
+}
+
+// The first settings start the thread, taken here, so that the poll's first
+// position is read before the caller goes on, as the handler's own is.
+void ShakePollThread::setSettings(const ShakeSettings &settings)
+{
+    if (!thread.joinable()) {
+        takeChanges();
+        if (poll.setSettings(settings) && settings.enableShake)
+            timeNextTick();
+        thread = std::thread([this] { run(); });
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        newSettings = settings;
+        settingsChanged = true;
+    }
+    news = true;
+    wake();
+}
+
+// Each change is published from the event loop, once Qt has finished it: a
+// screen on its way out may still be listed while its signal runs.
+void ShakePollThread::watchScreens()
+{
+    const auto later = [this] {
+        QMetaObject::invokeMethod(&screenSignals, [this] { publishScreens(); }, Qt::QueuedConnection);
+    };
+    const auto follow = [this, later](QScreen *screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &screenSignals, later);
+        QObject::connect(screen, &QScreen::virtualGeometryChanged, &screenSignals, later);
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &screenSignals, later);
+    };
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &screenSignals, [follow, later](QScreen *screen) {
+        follow(screen);
+        later();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &screenSignals, later);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screenSignals, later);
+    for (QScreen *screen : QGuiApplication::screens())
+        follow(screen);
+    publishScreens();
+}
+
+void ShakePollThread::publishScreens()
+{
+    QVector<ScreenScale> current = currentScreens();
+    const std::lock_guard<std::mutex> lock(mutex);
+    newScreens = std::move(current);
+    screensChanged = true;
+    news = true;
+}
+
+void ShakePollThread::wake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
+}
+
+// News from the GUI thread are taken right before a tick, so a tick uses
+// the settings of its moment; motion taken during a wait or with a tick's
+// reads is taken after it, as the handler's event loop would deliver it.
+void ShakePollThread::run()
+{
+    while (!stopping) {
+        bool due = false;
+        if (poll.state() == ShakeSchedule::State::Ticking)
+            due = sleepUntilDue();
+        else
+            waitForEvents();
+        takeChanges();
+        if (due && !stopping && poll.state() == ShakeSchedule::State::Ticking
+            && poll.tick() == ShakeSchedule::State::Ticking)
+            timeNextTick();
+        if (motionQueued) {
+            motionQueued = false;
+            if (poll.moved())
+                timeNextTick();
+        }
+    }
+}
+
+qint64 ShakePollThread::sinceStartMs() const
+{
+    return (monotonicNs() - startNs) / 1000000;
+}
+
+void ShakePollThread::timeNextTick()
+{
+    due = poll.nextTick(sinceStartMs());
+}
+
+void ShakePollThread::takeChanges()
+{
+    if (!news.exchange(false))
+        return;
+    std::optional<ShakeSettings> settings;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (screensChanged) {
+            // A copy of the elements: no Qt data is shared between threads.
+            screens = QVector<ScreenScale>(newScreens.cbegin(), newScreens.cend());
+            screensChanged = false;
+        }
+        if (settingsChanged)
+            settings = newSettings;
+        settingsChanged = false;
+    }
+    if (settings && poll.setSettings(*settings) && settings->enableShake)
+        timeNextTick();
+}
+
+// The sleep of a bare poll, with no descriptor to watch: news wait for the
+// tick, and motion reported meanwhile comes in with the tick's reads. False
+// when woken early (a signal).
+bool ShakePollThread::sleepUntilDue()
+{
+    const qint64 at = startNs + due * 1000000;
+    const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == 0;
+}
+
+// Resting or off: until raw motion or news come.
+void ShakePollThread::waitForEvents()
+{
+    const bool watching = link.canWatch() && !link.broken();
+    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {link.descriptor(), POLLIN, 0}};
+    if (::poll(fds, watching ? 2 : 1, -1) <= 0)
+        return;
+    if (fds[0].revents & POLLIN) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(wakeFd, &count, sizeof count);
+    }
+    if (watching && fds[1].revents != 0 && link.takeEvents(true))
+        motionQueued = true;
+}
+
+QPoint ShakePollThread::pointer()
+{
+    if (const std::optional<QPoint> native = link.nativePos())
+        lastRead = nativeToLogical(*native, screens);
+    // Motion that came along with the reply is taken up after the tick.
+    if (link.takeEvents(false))
+        motionQueued = true;
+    return lastRead;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "input/ShakeDetector.h"
+#include "input/ShakeSchedule.h"
+
+#include <QPoint>
+
+#include <functional>
+
+// The four settings of the shake detector, as read from the store.
+struct ShakeSettings {
+    bool enableShake = true;
+    int shakeDistance = 80;
+    int shakeWindowMs = 700;
+    int shakeAlternations = 3;
+};
+
+// The shake poll's state and one tick of it, whoever times the ticks: the
+// handler's timer on the GUI thread, or a thread of its own. The driver
+// times the next tick with `nextTick` while the state is Ticking, and calls
+// `moved` when the motion watch reports, outside any call of the poll's.
+class ShakePoll {
+public:
+    // What the poll reads and calls. Without `arm` there is no motion watch.
+    struct Hooks {
+        std::function<QPoint()> pointer;
+        std::function<qint64()> clock; // ms since the epoch
+        std::function<void(const QPoint &)> start; // the effect at a detection
+        std::function<bool()> arm;
+        std::function<void()> disarm;
+    };
+
+    Hooks hooks;
+
+    // True when detection was switched on or off: then on, the position is
+    // stored first, so the movement made meanwhile never becomes a stroke.
+    bool setSettings(const ShakeSettings &settings);
+    void setWatch(std::function<bool()> arm, std::function<void()> disarm);
+    void storePosition() { lastMousePos = hooks.pointer(); }
+
+    ShakeSchedule::State state() const { return shakeSchedule.state(); }
+    qint64 nextTick(qint64 now) { return shakeSchedule.scheduleFrom(now); }
+
+    // One tick; the state afterwards says whether another is due.
+    ShakeSchedule::State tick();
+    // True: the poll rested and ticks again; time the next tick.
+    bool moved();
+
+private:
+    void poll();
+    void rest();
+
+    QPoint lastMousePos;
+    bool enableShake = true;
+    int shakeDistance = 80;
+    int shakeWindowMs = 700;
+    int shakeAlternations = 3;
+    shake::History shakeHistory;
+    ShakeSchedule shakeSchedule;
+};
+
+// Runs the shake poll somewhere else than on the handler's timer, with a
+// poll of its own; the handler passes every settings change on.
+class ShakeRunner {
+public:
+    virtual ~ShakeRunner() = default;
+    virtual void setSettings(const ShakeSettings &settings) = 0;
+};
