@@ -61,22 +61,31 @@ struct Bench {
 
     void note(const QString &key, const QString &reason) { why.insert(key, reason); }
 
-    // CPU % of one core and wake-ups (context switches) per second of `pid`
-    // over `seconds`.
-    void window(qint64 pid, int seconds, const QString &key)
+    // CPU % of one core and wake-ups (context switches) per second of each
+    // program, measured over the same `seconds`.
+    void window(const QVector<QPair<qint64, QString>> &programs, int seconds)
     {
-        const auto before = procstats::snapshot(pid);
+        QVector<procstats::Snapshot> before;
+        for (const auto &program : programs)
+            before.append(procstats::snapshot(program.first));
         QElapsedTimer clock;
         clock.start();
         QThread::sleep(static_cast<unsigned long>(seconds));
-        const auto after = procstats::snapshot(pid);
-        if (after.isEmpty())
-            return note(key, QStringLiteral("the program ended during the window"));
         const double ns = clock.nsecsElapsed();
-        const auto d = procstats::delta(before, after);
-        s[key + QStringLiteral(" cpu")].append(100.0 * d.runNs / ns);
-        s[key + QStringLiteral(" wakeups")].append(d.switches / (ns / 1e9));
+        for (int i = 0; i < programs.size(); ++i) {
+            const QString &key = programs[i].second;
+            const auto after = procstats::snapshot(programs[i].first);
+            if (after.isEmpty()) {
+                note(key, QStringLiteral("the program ended during the window"));
+                continue;
+            }
+            const auto d = procstats::delta(before[i], after);
+            s[key + QStringLiteral(" cpu")].append(100.0 * d.runNs / ns);
+            s[key + QStringLiteral(" wakeups")].append(d.switches / (ns / 1e9));
+        }
     }
+
+    void window(qint64 pid, int seconds, const QString &key) { window({{pid, key}}, seconds); }
 
     void referenceWindow(const char *program, int seconds, const QString &key)
     {
@@ -127,9 +136,13 @@ struct Bench {
         QString error;
         if (!mover.start(tool("ringcast_keyprobe"), {QStringLiteral("move")}, session.env(), &error))
             return note(QStringLiteral("moving"), error);
-        const int seconds = std::max(idleSeconds / 3, 5);
-        window(session.ringcastPid(), seconds, QStringLiteral("moving"));
-        referenceWindow("ringcast_ref_poll", seconds, QStringLiteral("moving poll"));
+        // Side by side in one window: what the machine does meanwhile weighs on
+        // both alike, where windows one after the other scattered by a third.
+        Helper poll;
+        if (!poll.start(tool("ringcast_ref_poll"), {}, session.env(), &error))
+            return note(QStringLiteral("moving poll"), error);
+        window({{session.ringcastPid(), QStringLiteral("moving")}, {poll.pid(), QStringLiteral("moving poll")}},
+               std::max(idleSeconds / 3, 5));
     }
 
     void record(const Session::Press &p, int path, bool first)
