@@ -10,6 +10,7 @@ namespace {
 constexpr int kWarmUpMs = 15000;
 constexpr int kStormMs = 60000;
 constexpr int kSwingMs = 40;
+constexpr int kRingsWithinMs = 180000;
 
 struct Counts {
     qint64 presses = 0;
@@ -42,6 +43,29 @@ Counts storm(xsupport::XConnection &x, RingcastProcess &process, int ms)
     x.key("Control_L", false);
     return counts;
 }
+// Plays whole animations until one of rings has run to its end. The caches
+// that only a whole animation of rings fills (Qt's gradients for the glow,
+// the rings' lines down to the smallest radius) are bounded, and fill within
+// a user's first animations, not in the storm. An effect kind is kept for
+// some seconds, so this may take several of them.
+bool playRingsToTheEnd(xsupport::XConnection &x, RingcastProcess &process)
+{
+    static const QRegularExpression rings(QStringLiteral("Animation started at position: .* effect: 0\\b"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kRingsWithinMs) {
+        const int from = process.lines().size();
+        pressHotkey(x);
+        if (!process.waitForLine(QStringLiteral("Animation started"), 5000, from)
+            || !waitForLastFinish(x, process, 10000))
+            return false;
+        const QStringList lines = process.lines();
+        for (int at = from; at < lines.size(); ++at)
+            if (rings.match(lines[at]).hasMatch())
+                return true;
+    }
+    return false;
+}
 } // namespace
 
 // A minute of hotkey presses and shaking against the real binary: it must
@@ -64,6 +88,7 @@ void StormTest::hotkeyAndShakeStorm()
     QVERIFY(process);
     storm(x, *process, kWarmUpMs);
     QVERIFY(waitForLastFinish(x, *process, 120000));
+    QVERIFY2(playRingsToTheEnd(x, *process), "no animation of rings played to its end");
     const qint64 before = residentKiB(process->pid());
     const Counts counts = storm(x, *process, kStormMs);
     QVERIFY2(waitForLastFinish(x, *process, 120000), "the overlay is still playing or shown");
