@@ -71,7 +71,8 @@ void GlobalKeyHandler::setShakeRunner(std::unique_ptr<ShakeRunner> runner)
     setMotionWatch(nullptr);
     shakeTimer->stop();
     shakeRunner = std::move(runner);
-    reloadSettings();
+    // What the constructor just read: no second read of the store.
+    shakeRunner->setSettings(shakePoll.settings());
 }
 
 bool GlobalKeyHandler::eventFilter(QObject *watched, QEvent *event)

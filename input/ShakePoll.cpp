@@ -5,17 +5,15 @@
 bool ShakePoll::setSettings(const ShakeSettings &settings)
 {
     const bool wasOn = shakeSchedule.state() != ShakeSchedule::State::Off;
-    enableShake = settings.enableShake;
-    shakeDistance = settings.shakeDistance;
-    shakeWindowMs = settings.shakeWindowMs;
-    shakeAlternations = settings.shakeAlternations;
-    if (enableShake == wasOn)
+    current = settings;
+    const bool on = current.enableShake;
+    if (on == wasOn)
         return false;
-    if (!enableShake && shakeSchedule.state() == ShakeSchedule::State::Resting)
+    if (!on && shakeSchedule.state() == ShakeSchedule::State::Resting)
         hooks.disarm();
-    if (enableShake)
+    if (on)
         storePosition();
-    shakeSchedule.setEnabled(enableShake);
+    shakeSchedule.setEnabled(on);
     return true;
 }
 
@@ -59,14 +57,15 @@ void ShakePoll::poll()
 {
     // Off: only follow the pointer, so switching on again never turns the
     // movement made meanwhile into a stroke.
-    if (!enableShake) {
+    if (!current.enableShake) {
         storePosition();
         return;
     }
     const QPoint p = hooks.pointer();
     const qint64 now = hooks.clock();
     const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
-                                               {shakeDistance, shakeWindowMs, shakeAlternations});
+                                               {current.shakeDistance, current.shakeWindowMs,
+                                                current.shakeAlternations});
     if (outcome.fired) {
         const QPoint q = hooks.pointer();
         qDebug() << "Mouse shake detected (alternations=" << outcome.alternations

@@ -2,6 +2,7 @@
 
 #include "input/ShakeDetector.h"
 #include "input/ShakeSchedule.h"
+#include "settings/SettingsStore.h"
 
 #include <QPoint>
 
@@ -9,10 +10,10 @@
 
 // The four settings of the shake detector, as read from the store.
 struct ShakeSettings {
-    bool enableShake = true;
-    int shakeDistance = 80;
-    int shakeWindowMs = 700;
-    int shakeAlternations = 3;
+    bool enableShake = settings::enableShake.defaultValue;
+    int shakeDistance = settings::shakeDistance.defaultValue;
+    int shakeWindowMs = settings::shakeWindowMs.defaultValue;
+    int shakeAlternations = settings::shakeAlternations.defaultValue;
 };
 
 // The shake poll's state and one tick of it, whoever times the ticks: the
@@ -35,6 +36,7 @@ public:
     // True when detection was switched on or off: then on, the position is
     // stored first, so the movement made meanwhile never becomes a stroke.
     bool setSettings(const ShakeSettings &settings);
+    const ShakeSettings &settings() const { return current; }
     void setWatch(std::function<bool()> arm, std::function<void()> disarm);
     void storePosition() { lastMousePos = hooks.pointer(); }
 
@@ -51,10 +53,7 @@ private:
     void rest();
 
     QPoint lastMousePos;
-    bool enableShake = true;
-    int shakeDistance = 80;
-    int shakeWindowMs = 700;
-    int shakeAlternations = 3;
+    ShakeSettings current;
     shake::History shakeHistory;
     ShakeSchedule shakeSchedule;
 };
