@@ -117,17 +117,10 @@ void FrameUpload::put(const QRect &area)
     if (part.isEmpty())
         return;
     auto *c = static_cast<xcb_connection_t *>(connection);
-    const auto cookie = xcb_shm_put_image(c, xcb_drawable_t(target), gc, uint16_t(image.width()), uint16_t(image.height()),
+    xcb_shm_put_image(c, xcb_drawable_t(target), gc, uint16_t(image.width()), uint16_t(image.height()),
                       uint16_t(part.x()), uint16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()),
                       int16_t(part.x()), int16_t(part.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
-    if (part == image.rect())
-        wholePut = cookie.sequence;
     if (pendingRead)
         xcb_discard_reply(c, pendingRead);
     pendingRead = xcb_get_input_focus(c).sequence;
-}
-
-bool FrameUpload::putAfter(unsigned int sequence) const
-{
-    return wholePut && int16_t(uint16_t(wholePut) - uint16_t(sequence)) > 0;
 }

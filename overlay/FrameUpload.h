@@ -31,10 +31,6 @@ public:
     // window; the caller flushes.
     void put();
     void put(const QRect &area);
-    // Whether the last whole frame put went to the server after the request
-    // numbered `sequence` (16 bits, as events carry it): an exposure that
-    // the server reported then is already covered by that frame.
-    bool putAfter(unsigned int sequence) const;
 
 private:
     FrameUpload() = default;
@@ -45,6 +41,5 @@ private:
     unsigned int gc = 0;
     unsigned char *memory = nullptr;
     unsigned int pendingRead = 0; // a request sent after the last put; 0 once answered
-    unsigned int wholePut = 0;    // the request that put the last whole frame; 0 before one
     QImage image;
 };

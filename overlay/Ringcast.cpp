@@ -6,8 +6,6 @@
 #include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QExposeEvent>
 #include <QImage>
@@ -17,8 +15,6 @@
 #include <QWindow>
 #include <QtDebug>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <climits>
@@ -55,32 +51,6 @@ public:
 private:
     QWidget *widget;
     std::function<bool(const QRegion &)> answer;
-};
-
-// Most exposures of a shaped window come from its own growing shape, which
-// is set just before the frame is put: the server reports them before it
-// reads that frame, which covers them. Such an exposure is passed by before
-// Qt sees it, which spares its handling and a second put.
-class CoveredExposureFilter : public QAbstractNativeEventFilter {
-public:
-    explicit CoveredExposureFilter(std::function<bool(unsigned long, unsigned int)> covered)
-        : covered(std::move(covered))
-    {
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_EXPOSE)
-            return false;
-        const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
-        return covered(expose->window, expose->sequence);
-    }
-
-private:
-    std::function<bool(unsigned long, unsigned int)> covered;
 };
 } // namespace
 
@@ -350,14 +320,6 @@ bool Ringcast::answerExposure(const QRegion &exposed)
     return true;
 }
 
-// Qt's record of the window's state comes from an earlier exposure: only an
-// exposed window's exposures are passed by.
-bool Ringcast::exposureCovered(unsigned long window, unsigned int sequence) const
-{
-    return shaped && frameCurrent && upload && isAnimating && isVisible() && window == upload->window()
-        && windowHandle() && windowHandle()->isExposed() && upload->putAfter(sequence);
-}
-
 FrameUpload *Ringcast::frameUpload()
 {
     const std::pair<unsigned long, QSize> key(winId(), size() * devicePixelRatioF());
@@ -376,11 +338,6 @@ FrameUpload *Ringcast::frameUpload()
     if (!exposeFilter)
         exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
     windowHandle()->installEventFilter(exposeFilter);
-    if (!coveredExposures) {
-        coveredExposures = std::make_unique<CoveredExposureFilter>(
-            [this](unsigned long window, unsigned int sequence) { return exposureCovered(window, sequence); });
-        QCoreApplication::instance()->installNativeEventFilter(coveredExposures.get());
-    }
     return upload.get();
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 class FrameUpload;
-class QAbstractNativeEventFilter;
 class QRandomGenerator;
 class QTimer;
 namespace compositor {
@@ -85,7 +84,6 @@ private:
     void finishAnimation();
     bool presentFrame();
     bool answerExposure(const QRegion &exposed);
-    bool exposureCovered(unsigned long window, unsigned int sequence) const;
     FrameUpload *frameUpload();
     void drawFrame(QImage &frame);
 
@@ -124,5 +122,4 @@ private:
     std::pair<unsigned long, QSize> uploadFailedFor;
     bool frameCurrent = false;       // the upload's buffer holds what the window shows
     QObject *exposeFilter = nullptr; // answers the window's exposures while we own its frames
-    std::unique_ptr<QAbstractNativeEventFilter> coveredExposures; // passes by those the frame covers
 };
