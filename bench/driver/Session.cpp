@@ -2,13 +2,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
-constexpr int kPressTimeoutMs = 20000;
+constexpr int kPressTimeoutMs = 40000;
 } // namespace
 
 Session::Session(const QString &ringcastBinary, const QString &keyprobeBinary)
@@ -133,12 +134,30 @@ QString Session::startServer()
     return QString();
 }
 
+void Session::setLook(double newScale, const QByteArray &settings)
+{
+    scale = newScale;
+    const QString folder = home.filePath(QStringLiteral("config/Ringcast"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/Settings.conf"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[General]\n" + settings);
+}
+
+QProcessEnvironment Session::envAt(double at) const
+{
+    QProcessEnvironment env = environment;
+    if (at != 1)
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(at));
+    return env;
+}
+
 std::optional<double> Session::startRingcast(QString *error)
 {
     stopRingcast();
     log.clear();
     logCursor = 0;
-    ringcast.setProcessEnvironment(environment);
+    ringcast.setProcessEnvironment(envAt(scale));
     QElapsedTimer clock;
     clock.start();
     ringcast.start(ringcastPath, QStringList());
@@ -159,14 +178,17 @@ void Session::stopRingcast()
     stopProcess(ringcast);
 }
 
-Session::Press Session::press()
+Session::Press Session::press(qint64 pid)
 {
+    const bool ours = pid < 0;
+    if (ours)
+        pid = ringcastPid();
     Press result;
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
     const auto serverBefore = procstats::snapshot(serverPid());
-    probe.start(keyprobePath, {QStringLiteral("press"), QString::number(ringcastPid())});
+    probe.start(keyprobePath, {QStringLiteral("press"), QString::number(pid)});
     const bool finished = probe.waitForFinished(kPressTimeoutMs);
     result.serverMs = procstats::delta(serverBefore, procstats::snapshot(serverPid())).runNs / 1e6;
     if (!finished) {
@@ -183,6 +205,8 @@ Session::Press Session::press()
     }
     result.mapMs = match.captured(1).toDouble() / 1e3;
     result.cpuMs = match.captured(3).toDouble() / 1e6;
+    if (!ours)
+        return result;
     pullLog(200);
     result.effect = nextEffect();
     return result;

@@ -55,6 +55,12 @@ public:
     // A compositing manager (xcompmgr) on the server, or none; empty on success.
     QString setCompositor(bool on);
 
+    // What the next ringcast start gets: QT_SCALE_FACTOR (1: unset) and the
+    // lines of its settings file's [General] section.
+    void setLook(double scale, const QByteArray &settings);
+    // The environment of a program drawn at `scale`.
+    QProcessEnvironment envAt(double scale) const;
+
     // Starts ringcast; ms until it logged "Ringcast started", or nullopt with
     // `error` set.
     std::optional<double> startRingcast(QString *error);
@@ -62,8 +68,9 @@ public:
     qint64 ringcastPid() const { return ringcast.processId(); }
     bool ringcastRunning() const { return ringcast.state() == QProcess::Running; }
 
-    // One Ctrl+Alt+M through the probe, waiting for the animation's end.
-    Press press();
+    // One Ctrl+Alt+M through the probe, waiting for the animation's end:
+    // ringcast's, or that of the program `pid` (no effect read then).
+    Press press(qint64 pid = -1);
 
 private:
     void pullLog(int firstWaitMs);
@@ -79,6 +86,7 @@ private:
     QProcess ringcast;
     QString log;
     int logCursor = 0;
+    double scale = 1;
 };
 
 // Ends `process`: terminate, then kill.
