@@ -19,8 +19,7 @@ public:
     // Whether the server can take our frames this way at all.
     static bool available();
     ~FrameUpload();
-    FrameUpload(const FrameUpload &) = delete;
-    FrameUpload &operator=(const FrameUpload &) = delete;
+    Q_DISABLE_COPY(FrameUpload)
 
     unsigned long window() const { return target; }
     QSize size() const { return image.size(); }
