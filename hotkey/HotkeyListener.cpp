@@ -164,9 +164,11 @@ void HotkeyListener::run()
         stopped = listen(connection, keymap, plan);
     }
     // Closing a broken connection would reach that handler too; the process
-    // is going down with the server anyway, so it is left open.
+    // is going down with the server anyway.
     if (stopped)
         XCloseDisplay(display);
+    else
+        brokenDisplay = display;
 }
 
 bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan)
