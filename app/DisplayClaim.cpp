@@ -46,11 +46,13 @@ DisplayClaim claimDisplay()
     if (!QX11Info::isPlatformX11())
         return DisplayClaim::NotX11;
     xcb_connection_t *connection = QX11Info::connection();
-    const int screen = QX11Info::appScreen();
-    const xcb_atom_t selection = internAtom(connection, "_RINGCAST_S" + QByteArray::number(screen));
+    // Selections belong to the server, not to a screen: one name for every
+    // screen, so that a start on ":0.1" finds the copy running on ":0.0".
+    // It is the name that copies on screen 0 have always claimed.
+    const xcb_atom_t selection = internAtom(connection, "_RINGCAST_S0");
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
-    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow(screen));
+    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());
     // Look and take in one step: two copies started together must not both
     // find the selection free.
     xcb_grab_server(connection);
