@@ -69,3 +69,13 @@ DisplayClaim claimDisplay()
     xcb_flush(connection);
     return ours ? DisplayClaim::Claimed : DisplayClaim::Taken;
 }
+
+bool xDisplayAnswers()
+{
+    // Asked for the screen number, xcb also checks that the screen exists.
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}

@@ -14,3 +14,8 @@ enum class DisplayClaim {
 // Call once, after the QApplication is built. The claim lasts until the
 // application's X connection closes.
 DisplayClaim claimDisplay();
+
+// Whether the X server that DISPLAY names takes a connection. Asked before
+// the QApplication is built: Qt's X platform aborts the process when it
+// cannot connect.
+bool xDisplayAnswers();
