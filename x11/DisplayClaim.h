@@ -2,9 +2,10 @@
 
 // One running copy per X display, whichever of its screens a start names:
 // the first normal start claims the selection "_RINGCAST_S0" on Qt's own
-// connection, the way window and compositing managers claim theirs. The server releases it when the owner's
-// connection closes, however the process ends (SIGKILL included), so it never
-// goes stale; and copies on other displays never see it.
+// connection, the way window and compositing managers claim theirs. The
+// server releases it when the owner's connection closes, however the process
+// ends (SIGKILL included), so it never goes stale; and copies on other
+// displays never see it.
 enum class DisplayClaim {
     Claimed,   // this process now owns the display's selection
     Taken,     // another process owns it
