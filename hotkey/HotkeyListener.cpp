@@ -190,7 +190,7 @@ bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, 
         // Drain what is already buffered: poll() only sees the socket.
         while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(xcb)}) {
             hotkey::MKeys keys;
-            if (keymap.follow(*event, keys)) {
+            if (keymap.follow(event.get(), keys)) {
                 regrab(xcb, connection.roots, plan, keys);
                 continue;
             }

@@ -23,8 +23,7 @@ public:
     explicit HotkeyListener(OverlayStarter *starter);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
-    HotkeyListener(const HotkeyListener &) = delete;
-    HotkeyListener &operator=(const HotkeyListener &) = delete;
+    Q_DISABLE_COPY(HotkeyListener)
 
     void start();
 
