@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
-#include "app/DisplayClaim.h"
-#include "app/HotkeyListener.h"
-#include "app/SettingsFileWatcher.h"
 #include "app/SettingsRequests.h"
-#include "app/ShakePollThread.h"
-#include "app/XPointer.h"
+#include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
+#include "input/ShakePollThread.h"
+#include "overlay/OverlayStarter.h"
 #include "overlay/Ringcast.h"
+#include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
+#include "x11/DisplayClaim.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -23,6 +23,9 @@
 namespace {
 
 constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+// Followed by the display's name, then kUnreachableEnd.
+constexpr char kUnreachable[] = "Cannot connect to the X display \"";
+constexpr char kUnreachableEnd[] = "\" named by DISPLAY. Exiting.";
 constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
 
 constexpr char kWaylandSession[] =
@@ -89,6 +92,26 @@ void choosePlatform()
         qputenv("QT_QPA_PLATFORM", "wayland");
 }
 
+// Whether Qt is about to open the X display: its platform is xcb, named by a
+// "-platform" argument, by QT_QPA_PLATFORM (the first of a list, without
+// options) or, when neither names one, Qt's default.
+bool qtOpensX(int argc, char **argv)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platform = argv[i + 1];
+    return platform.isEmpty() || platform.split(';').first().split(':').first().toLower() == "xcb";
+}
+
+// The line and the warning of a refused start.
+void refuse(const QByteArray &line)
+{
+    std::fputs(line.constData(), stderr);
+    std::fputc('\n', stderr);
+    qWarning("%s", line.constData());
+}
+
 bool waylandSession()
 {
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -101,14 +124,10 @@ int runNormal(QApplication &app)
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
+    // Where the hotkey and the shake start the overlay; a child of it.
+    auto *starter = new OverlayStarter(overlay.get());
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    if (auto shakeThread = ShakePollThread::start(overlay.get(), keyHandler->startUp())) {
-        keyHandler->setShakeRunner(std::move(shakeThread));
-    } else {
-        auto *pointer = new XPointer;
-        keyHandler->setPointerSource([pointer] { return pointer->pos(); });
-        keyHandler->setMotionWatch(pointer); // owns it
-    }
+    keyHandler->setShakeRunner(ShakePollThread::start(starter));
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
@@ -117,7 +136,7 @@ int runNormal(QApplication &app)
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
     app.installEventFilter(keyHandler.get());
     // Last, so it is stopped and joined before the overlay it posts to goes.
-    HotkeyListener hotkeyListener(overlay.get());
+    HotkeyListener hotkeyListener(starter);
     hotkeyListener.start();
     qDebug() << "Ringcast started";
     return app.exec();
@@ -133,9 +152,7 @@ int runRingcast(int &argc, char **argv)
         return 0;
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::fputs(kNoDisplay, stderr);
-        std::fputc('\n', stderr);
-        qWarning() << kNoDisplay;
+        refuse(kNoDisplay);
         return 1;
     }
     // A write to an X server that has gone away must fail with EPIPE, so that
@@ -146,6 +163,10 @@ int runRingcast(int &argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     choosePlatform();
+    if (qtOpensX(argc, argv) && !xDisplayAnswers()) {
+        refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
+        return 1;
+    }
     QApplication app(argc, argv);
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {

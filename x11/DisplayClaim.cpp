@@ -1,24 +1,15 @@
-#include "app/DisplayClaim.h"
+#include "x11/DisplayClaim.h"
 
-#include "app/XcbPtr.h"
+#include "x11/QtConnection.h"
+#include "x11/XcbPtr.h"
 
-#include <QByteArray>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
-{
-    const XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // Empty when the server gave no answer.
 std::optional<xcb_window_t> selectionOwner(xcb_connection_t *connection, xcb_atom_t selection)
@@ -43,14 +34,16 @@ xcb_window_t createOwnerWindow(xcb_connection_t *connection, xcb_window_t root)
 
 DisplayClaim claimDisplay()
 {
-    if (!QX11Info::isPlatformX11())
+    xcb_connection_t *connection = x11::qtConnection();
+    if (!connection)
         return DisplayClaim::NotX11;
-    xcb_connection_t *connection = QX11Info::connection();
-    const int screen = QX11Info::appScreen();
-    const xcb_atom_t selection = internAtom(connection, "_RINGCAST_S" + QByteArray::number(screen));
+    // Selections belong to the server, not to a screen: one name for every
+    // screen, so that a start on ":0.1" finds the copy running on ":0.0".
+    // It is the name that copies on screen 0 have always claimed.
+    const xcb_atom_t selection = x11::internAtom(connection, "_RINGCAST_S0");
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
-    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow(screen));
+    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());
     // Look and take in one step: two copies started together must not both
     // find the selection free.
     xcb_grab_server(connection);
@@ -66,4 +59,14 @@ DisplayClaim claimDisplay()
         xcb_destroy_window(connection, window);
     xcb_flush(connection);
     return ours ? DisplayClaim::Claimed : DisplayClaim::Taken;
+}
+
+bool xDisplayAnswers()
+{
+    // Asked for the screen number, xcb also checks that the screen exists.
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
 }
