@@ -239,6 +239,36 @@ bool ringsGlow(const Frame &frame)
     return frame.colorMode == int(settings::ColorMode::Red);
 }
 
+bool showsNothing(const Frame &frame, const QSize &size)
+{
+    // Beyond what any line, glow or particle reaches in the window's pixels.
+    constexpr double kSlack = 2.0;
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    if (frame.effect == animation::Rings) {
+        const QPointF c(frame.centre);
+        const double nearX = std::max({0.0, window.left() - c.x(), c.x() - window.right()});
+        const double nearY = std::max({0.0, window.top() - c.y(), c.y() - window.bottom()});
+        const double farX = std::max(c.x() - window.left(), window.right() - c.x());
+        const double farY = std::max(c.y() - window.top(), window.bottom() - c.y());
+        const double nearest = std::hypot(nearX, nearY), farthest = std::hypot(farX, farY);
+        for (int i = 0; i < kRingCount; ++i) {
+            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
+            if (r <= 0 || ringProgress(int(r), frame.effectiveRadius) <= 0)
+                continue;
+            const double inner = ringsGlow(frame) ? 0.0 : double(r) - kLineHalfWidth - kSlack;
+            if (nearest <= double(r) + kLineHalfWidth + kSlack && farthest >= inner)
+                return false;
+        }
+        return true;
+    }
+    if (!frame.particles || (frame.effect != animation::Burst && frame.effect != animation::Fountain))
+        return true;
+    const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) + kSlack;
+    const QRectF around = window.adjusted(-reach, -reach, reach, reach);
+    return std::none_of(frame.particles->begin(), frame.particles->end(),
+                        [&around](const animation::Particle &p) { return around.contains(p.position); });
+}
+
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
 {
     QPen pen(QBrush(color, Qt::SolidPattern), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QPoint>
+#include <QSize>
 #include <QRgb>
 
 #include <cstring>
@@ -80,6 +81,11 @@ qint64 ringRadius(int radius, int effectiveRadius, int ring);
 
 // Whether the rings of `frame` have the Red style's glow under their lines.
 bool ringsGlow(const Frame &frame);
+
+// Whether painting `frame` in a window of `size` (its own pixels) would leave
+// every pixel clear: its rings and particles all outside it, or faded out.
+// A frame it is unsure of counts as showing something.
+bool showsNothing(const Frame &frame, const QSize &size);
 
 // Draws `frame` with `painter`; an antialiasing painter draws the rings' lines
 // as one radial profile, a plain one strokes them.

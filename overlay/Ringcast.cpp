@@ -51,6 +51,7 @@ Ringcast::Ringcast(QWidget *parent)
     : QWidget(parent),
       animationTimer(new QTimer(this)),
       model([] { return QDateTime::currentMSecsSinceEpoch(); }, QRandomGenerator::global()),
+      managerWatch(std::make_unique<compositor::ManagerWatch>()),
       compositorCheck(compositor::running),
       shape(std::make_unique<compositor::WindowShape>()),
       canvas(std::make_unique<effectpaint::ShapedCanvas>()),
@@ -139,16 +140,21 @@ void Ringcast::startAnimation(const QPoint &mousePos)
 // Nothing shows between the map and the first painted frame. xcompmgr gives
 // a window that it is told moved or restacked before it ever saw it mapped a
 // shadow, kept until the window unmaps, and Qt restacks the window as it
-// maps it: so the empty window is mapped once before it moves. Without a
-// compositing manager nothing draws shadows, and the extra map only delays
-// the one that shows the effect.
+// maps it: so the empty window is mapped once before it moves, once for
+// each compositing manager that comes along. Without one nothing draws
+// shadows, and the extra map would only delay the one that shows the effect.
 void Ringcast::placeAt(const QPoint &topLeft)
 {
     shape->setEmpty(winId());
     shaped = true;
+    // A shaped window shows nothing until its first frame; a translucent
+    // one shows whatever it held until its first frame is put.
+    showsNothing = !composited;
     // Without shapes the window would show at its old place for a moment.
-    if (composited && !isVisible() && compositor::canShape())
+    if (composited && !isVisible() && compositor::canShape() && managerWatch->changes() != announcedFor) {
         compositor::announce(winId());
+        announcedFor = managerWatch->changes();
+    }
     move(topLeft);
     show();
     // The map goes out before anything is drawn.
@@ -163,8 +169,10 @@ void Ringcast::followCompositor()
     const bool wasShaped = shaped;
     composited = compositorCheck();
     shaped = !composited;
-    if (composited && wasShaped)
+    if (composited && wasShaped) {
         shape->clear(winId());
+        showsNothing = false;
+    }
 }
 
 void Ringcast::updateAnimation()
@@ -216,6 +224,13 @@ bool Ringcast::presentFrame()
         return false;
     }
     followCompositor();
+    // Frames with nothing in sight (particles flown off, rings still outside
+    // the window, the countdown's tail) cost no paint and no put once the
+    // window shows nothing.
+    const bool empty = effectpaint::showsNothing(paintState(), size());
+    if (empty && showsNothing)
+        return true;
+    showsNothing = empty;
     // Before the shape grows: the whole frame follows it at once.
     exposures->set(winId(), composited);
     drawFrame(out->frame());
@@ -249,6 +264,7 @@ FrameUpload *Ringcast::frameUpload()
     upload.reset();
     canvas->forget();
     frameCurrent = false;
+    showsNothing = false;
     if (key == uploadFailedFor)
         return nullptr;
     upload = FrameUpload::create(key.first, key.second);

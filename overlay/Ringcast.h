@@ -15,6 +15,7 @@ class QRandomGenerator;
 class QTimer;
 namespace compositor {
 class ExposureReports;
+class ManagerWatch;
 class WindowShape;
 }
 namespace effectpaint {
@@ -96,6 +97,10 @@ private:
     // follows the manager present when it paints.
     bool composited = true;
     bool shaped = false; // the window's shape is set: empty before a start's first frame
+    bool showsNothing = false; // no pixel of a frame on screen: an empty frame needs no put
+    // The empty map ahead of a start is needed once per compositing manager.
+    std::unique_ptr<compositor::ManagerWatch> managerWatch;
+    int announcedFor = -1; // the manager's change count at the last one
 
     std::function<bool()> compositorCheck;
 
