@@ -66,12 +66,12 @@ void fillStar(QPainter &painter, const QPointF &centre)
     painter.drawPolygon(points.data(), int(points.size()));
 }
 
-void fillGlow(QPainter &painter, const QRect &ring, const QPoint &centre, int radius, double p)
+void qtGlow(QPainter &painter, const QRect &ring, double p)
 {
-    const QColor base = QColor::fromHsv(0, 255, 255, int(255 * p));
-    QRadialGradient glow(QPointF(centre), radius);
-    glow.setColorAt(0.0, withAlpha(base, int(255 * p)));
-    glow.setColorAt(0.7, withAlpha(base, int(60 * p)));
+    const QColor base = QColor::fromHsv(0, 255, 255, glowAlpha(p, 0));
+    QRadialGradient glow(QRectF(ring).center(), ring.width() / 2.0);
+    glow.setColorAt(0.0, withAlpha(base, glowAlpha(p, 0)));
+    glow.setColorAt(kGlowMiddle, withAlpha(base, glowAlpha(p, 1)));
     glow.setColorAt(1.0, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
@@ -186,7 +186,7 @@ void paintParticles(QPainter &painter, const Frame &frame)
     }
 }
 
-void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line)
+void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
 {
     const int effective = frame.effectiveRadius;
     const QPoint centre = frame.centre;
@@ -214,7 +214,7 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line)
         const QRect box(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius,
                         2 * ring.radius);
         if (ring.glow)
-            fillGlow(painter, box, centre, ring.radius, ring.progress);
+            (glow ? glow : qtGlow)(painter, box, ring.progress);
         if (!profile)
             line(painter, box, ring.outline);
     }
@@ -278,17 +278,22 @@ void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
     painter.drawEllipse(box);
 }
 
-void paint(QPainter &painter, const Frame &frame, const LineStroke &line)
+int glowAlpha(double progress, int stop)
+{
+    return int((stop == 0 ? 255 : 60) * progress);
+}
+
+void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
 {
     if (frame.effect == animation::Burst || frame.effect == animation::Fountain)
         paintParticles(painter, frame);
     else if (frame.effect == animation::Rings)
-        paintRings(painter, frame, line);
+        paintRings(painter, frame, line, glow);
 }
 
 void paint(QPainter &painter, const Frame &frame)
 {
-    paint(painter, frame, strokeLine);
+    paint(painter, frame, strokeLine, nullptr);
 }
 
 void paintBlended(QImage &image, const Frame &frame)

@@ -93,8 +93,17 @@ void paint(QPainter &painter, const Frame &frame);
 
 // Draws one ring's line without antialiasing: `box` is the ring's circle.
 using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &)>;
-// The plain painter's drawing, each ring's line drawn by `line` in its turn.
-void paint(QPainter &painter, const Frame &frame, const LineStroke &line);
+// Fills one ring's Red glow: `box` is the ring's circle, `progress` how far
+// the ring has closed in (0 to 1).
+using GlowFill = std::function<void(QPainter &, const QRect &box, double progress)>;
+// The Red glow is a radial gradient of pure red from its centre to the
+// ring: glowAlpha(p, 0) there, glowAlpha(p, 1) at kGlowMiddle of the way
+// out, clear at the ring.
+constexpr double kGlowMiddle = 0.7;
+int glowAlpha(double progress, int stop);
+// The plain painter's drawing, each ring's line drawn by `line` in its turn,
+// and each glow by `glow` (null: Qt's gradient fill).
+void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow);
 // How a plain painter strokes a ring's line.
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
 

@@ -97,9 +97,10 @@ void ShapedCanvas::paint(QImage &image, const Frame &frame)
     markTiles(image, frame);
     {
         QPainter painter(&image);
-        effectpaint::paint(painter, frame, [this, &image](QPainter &p, const QRect &box, const QColor &color) {
-            drawLine(image, p, box, color);
-        });
+        effectpaint::paint(
+            painter, frame,
+            [this, &image](QPainter &p, const QRect &box, const QColor &color) { drawLine(image, p, box, color); },
+            [this, &image](QPainter &, const QRect &box, double progress) { fillGlow(image, box, progress); });
     }
     keepOpaque(image);
 }
@@ -257,6 +258,83 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
         learnt.spans.clear();
     learnt.spans.shrink_to_fit();
     return lines.emplace(radius, std::move(learnt)).first->second;
+}
+
+// The glow as Qt's gradient fill of the circle paints it without
+// antialiasing, within a level or two: the gradient's colour table (1024
+// entries, its stops' premultiplied colours interpolated in 1/256 steps)
+// looked up at each pixel's distance and blended source over. Qt steps that
+// distance along each span in single precision, so an entry now and then is
+// its neighbour; and it rounds the circle's edge its own way, where the glow
+// is clear to within two levels. The frame is symmetric about the centre: a
+// quarter of the distances serve it whole.
+void ShapedCanvas::fillGlow(QImage &image, const QRect &box, double progress)
+{
+    constexpr int kEntries = 1024;
+    const int a0 = glowAlpha(progress, 0), a1 = glowAlpha(progress, 1);
+    if (a0 == 0 && a1 == 0)
+        return;
+    // Entry i holds the colour at (i + 0.5) / kEntries; the ends hold the
+    // stops' own.
+    glowTable.resize(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        const double t = i == 0 ? 0.0 : i == kEntries - 1 ? 1.0 : (i + 0.5) / kEntries;
+        const bool inner = t <= kGlowMiddle;
+        const double from = inner ? 0.0 : kGlowMiddle, to = inner ? kGlowMiddle : 1.0;
+        const int dist = qRound((t - from) * 256 / (to - from));
+        const int first = inner ? a0 : a1, second = inner ? a1 : 0;
+        const uint a = uint((first * (256 - dist) + second * dist + 128) >> 8);
+        glowTable[size_t(i)] = a << 24 | a << 16; // premultiplied pure red
+    }
+    const double ratio = image.devicePixelRatio();
+    const double cx = (box.x() + box.width() / 2.0) * ratio, cy = (box.y() + box.height() / 2.0) * ratio;
+    const double radius = box.width() / 2.0 * ratio;
+    const double scale = (kEntries - 1) / radius;
+    const std::vector<int16_t> &rows = disc(image, box);
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = 0; y < image.height(); ++y) {
+        const int x0 = rows[size_t(2 * y)], x1 = rows[size_t(2 * y + 1)];
+        const double dy = y + 0.5 - cy;
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        for (int x = x0; x < x1; ++x) {
+            const double dx = x + 0.5 - cx;
+            const QRgb source = glowTable[size_t(std::min(int(std::sqrt(dx * dx + dy * dy) * scale + 0.5), kEntries - 1))];
+            if (source)
+                line[x] = source + byteMul(line[x], 255 - qAlpha(source));
+        }
+    }
+}
+
+// The pixels, a span a row, that Qt's fill of the circle in `box` covers
+// without antialiasing, learnt from one fill; a few radii are kept.
+const std::vector<int16_t> &ShapedCanvas::disc(const QImage &image, const QRect &box)
+{
+    constexpr size_t kKept = 128;
+    line(image, box); // the scratch image, for this geometry
+    const int radius = box.width() / 2;
+    if (auto found = discs.find(radius); found != discs.end())
+        return found->second;
+    if (discs.size() >= kKept)
+        discs.clear();
+    scratch.fill(0);
+    {
+        QPainter painter(&scratch);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(box);
+    }
+    std::vector<int16_t> rows(size_t(2 * scratch.height()), 0);
+    for (int y = 0; y < scratch.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+        int x0 = 0, x1 = scratch.width();
+        while (x0 < x1 && !row[x0])
+            ++x0;
+        while (x1 > x0 && !row[x1 - 1])
+            --x1;
+        rows[size_t(2 * y)] = int16_t(x0);
+        rows[size_t(2 * y + 1)] = int16_t(x1);
+    }
+    return discs.emplace(radius, std::move(rows)).first->second;
 }
 
 // The line as Qt's stroke would blend it: a solid colour over each pixel it

@@ -55,6 +55,8 @@ private:
     void keepOpaque(QImage &image);
     const Line &line(const QImage &image, const QRect &box);
     void drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color);
+    void fillGlow(QImage &image, const QRect &box, double progress);
+    const std::vector<int16_t> &disc(const QImage &image, const QRect &box);
 
     const uchar *known = nullptr; // the image whose content the tiles describe
     uchar *bits = nullptr;        // the image being painted
@@ -68,6 +70,8 @@ private:
     LineKey lineKey{};
     std::map<int, Line> lines;
     QImage scratch;
+    std::vector<QRgb> glowTable; // this glow's colours, out from its centre
+    std::map<int, std::vector<int16_t>> discs; // by radius: per row, where the glow's fill starts and ends
 };
 
 } // namespace effectpaint

@@ -256,7 +256,7 @@ struct Bench {
             for (int t = 0; t < size.tries && !seen(path, size, colorMode); ++t)
                 playRingcast(path, size, colorMode);
         for (int look = 3; look < kLooks; ++look)
-            for (int t = 0; t < size.tries && !seen(path, size, look); ++t)
+            for (int t = 0; t < size.tries + 2 && !seen(path, size, look); ++t)
                 playRingcast(path, size, 1);
     }
 
