@@ -210,13 +210,20 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
     if (rings.isEmpty())
         return;
     const bool profile = painter.testRenderHint(QPainter::Antialiasing);
+    const auto boxOf = [&centre](const RingLook &ring) {
+        return QRect(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius, 2 * ring.radius);
+    };
+    if (glow && rings.first().glow) {
+        std::vector<Glow> glows;
+        for (const RingLook &ring : rings)
+            glows.push_back({boxOf(ring), ring.progress});
+        glow(painter, glows);
+    }
     for (const RingLook &ring : rings) {
-        const QRect box(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius,
-                        2 * ring.radius);
-        if (ring.glow)
-            (glow ? glow : qtGlow)(painter, box, ring.progress);
+        if (ring.glow && !glow)
+            qtGlow(painter, boxOf(ring), ring.progress);
         if (!profile)
-            line(painter, box, ring.outline);
+            line(painter, boxOf(ring), ring.outline);
     }
     if (profile)
         fillRingProfile(painter, centre, rings);

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QRgb>
 
@@ -14,7 +15,6 @@
 class QColor;
 class QImage;
 class QPainter;
-class QRect;
 
 // The overlay's drawing: one frame of an animation from the state it shows,
 // with no widget, so that the overlay, its tests, the bench and the pictures
@@ -93,12 +93,16 @@ void paint(QPainter &painter, const Frame &frame);
 
 // Draws one ring's line without antialiasing: `box` is the ring's circle.
 using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &)>;
-// Fills one ring's Red glow: `box` is the ring's circle, `progress` how far
-// the ring has closed in (0 to 1).
-using GlowFill = std::function<void(QPainter &, const QRect &box, double progress)>;
-// The Red glow is a radial gradient of pure red from its centre to the
-// ring: glowAlpha(p, 0) there, glowAlpha(p, 1) at kGlowMiddle of the way
-// out, clear at the ring.
+// One ring's Red glow: `box` is the ring's circle, `progress` how far the
+// ring has closed in (0 to 1).
+struct Glow {
+    QRect box;
+    double progress;
+};
+// Fills the glows of a frame's rings, largest first, before any line: no
+// glow reaches the line of a larger ring, so this is the order of plain
+// painting, ring by ring.
+using GlowFill = std::function<void(QPainter &, const std::vector<Glow> &)>;
 constexpr double kGlowMiddle = 0.7;
 int glowAlpha(double progress, int stop);
 // The plain painter's drawing, each ring's line drawn by `line` in its turn,
