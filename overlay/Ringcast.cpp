@@ -64,7 +64,9 @@ Ringcast::Ringcast(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(200, 200);
-    connect(animationTimer, &QTimer::timeout, this, &Ringcast::updateAnimation);
+    // Precise: an interval that stands for many ticks must not drift by 5 %.
+    animationTimer->setTimerType(Qt::PreciseTimer);
+    connect(animationTimer, &QTimer::timeout, this, &Ringcast::onTimeout);
     hide();
     markWindow();
     loadSettings();
@@ -88,6 +90,7 @@ Ringcast::~Ringcast() = default;
 
 void Ringcast::loadSettings()
 {
+    catchUp();
     // Bounded: a hand-edited file may hold anything.
     const settings::Store store;
     maxRadius = store.readBounded(settings::maxRadius, maxRadius);
@@ -132,6 +135,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     placeAt(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2));
     model.start(size(), effectiveRadius());
     isAnimating = true;
+    batchedTicks = 0;
     animationTimer->start(animation::kTickMs);
     qDebug() << "Animation started at position:" << mousePos << "effect:" << model.effect();
     presentFrame();
@@ -183,6 +187,56 @@ void Ringcast::updateAnimation()
         update();
 }
 
+// A stretch of frames that show nothing (the countdown's tail after the
+// last particle, rings still outside the window) costs one timeout: the
+// ticks in it are taken all at once when it is over, without a frame.
+void Ringcast::onTimeout()
+{
+    const int quiet = batchedTicks - 1;
+    if (batchedTicks > 0) {
+        batchedTicks = 0;
+        animationTimer->setInterval(animation::kTickMs);
+    }
+    for (int i = 0; i < quiet && isAnimating; ++i)
+        if (!model.advance(animationSpeed))
+            finishAnimation();
+    if (!isAnimating)
+        return;
+    updateAnimation();
+    if (isAnimating && showsNothing)
+        batchQuietTicks();
+}
+
+// Plays the coming ticks on a copy until one shows something or ends the
+// animation; the timer then waits for that one.
+void Ringcast::batchQuietTicks()
+{
+    constexpr int kMostTicks = 1 << 16;
+    animation::Animation ahead = model;
+    int ticks = 1;
+    for (; ticks < kMostTicks; ++ticks)
+        if (!ahead.advance(animationSpeed) || !effectpaint::showsNothing(frameOf(ahead), size()))
+            break;
+    if (ticks < 2)
+        return;
+    batchedTicks = ticks;
+    animationTimer->setInterval(ticks * animation::kTickMs);
+}
+
+// The ticks of a stretch that have passed, taken before anything changes
+// how the rest would go.
+void Ringcast::catchUp()
+{
+    if (batchedTicks == 0 || !animationTimer->isActive())
+        return;
+    const int passed = (animationTimer->interval() - std::max(animationTimer->remainingTime(), 0)) / animation::kTickMs;
+    batchedTicks = 0;
+    animationTimer->setInterval(animation::kTickMs);
+    for (int i = 0; i < passed && isAnimating; ++i)
+        if (!model.advance(animationSpeed))
+            finishAnimation();
+}
+
 void Ringcast::finishAnimation()
 {
     isAnimating = false;
@@ -197,6 +251,7 @@ void Ringcast::paintEvent(QPaintEvent *)
     if (!isAnimating)
         return;
     followCompositor();
+    showsNothing = effectpaint::showsNothing(paintState(), size());
     QPainter painter(this);
     if (composited) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -264,7 +319,6 @@ FrameUpload *Ringcast::frameUpload()
     upload.reset();
     canvas->forget();
     frameCurrent = false;
-    showsNothing = false;
     if (key == uploadFailedFor)
         return nullptr;
     upload = FrameUpload::create(key.first, key.second);
@@ -272,6 +326,7 @@ FrameUpload *Ringcast::frameUpload()
         uploadFailedFor = key;
         return nullptr;
     }
+    showsNothing = false; // a new buffer, not yet put
     if (!exposeFilter)
         exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
     windowHandle()->installEventFilter(exposeFilter);
@@ -293,5 +348,10 @@ void Ringcast::drawFrame(QImage &frame)
 
 effectpaint::Frame Ringcast::paintState() const
 {
-    return {model.effect(), model.radius(), effectiveRadius(), colorMode, rect().center(), &model.particles()};
+    return frameOf(model);
+}
+
+effectpaint::Frame Ringcast::frameOf(const animation::Animation &state) const
+{
+    return {state.effect(), state.radius(), effectiveRadius(), colorMode, rect().center(), &state.particles()};
 }
