@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -21,9 +22,13 @@ const char *const kKeys[] = {maxRadius.name,     animationSpeed.name, colorMode.
                              sizeMultiplierPercent.name, enableAnimation.name, enableShake.name,
                              shakeDistance.name, shakeWindowMs.name,  shakeAlternations.name};
 
+// With a home folder of "/", Qt's folders begin "//". Only repeated slashes
+// go: removing ".." as well would change a path through a symbolic link.
 QString fileIn(const QString &folder, const char *name)
 {
-    return folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".conf");
+    QString file = folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".conf");
+    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
+    return file.replace(repeated, QStringLiteral("/"));
 }
 
 // The files Qt's store reads, in the order it looks a key up: ours, then the
@@ -79,7 +84,7 @@ bool holdsSettings(const QByteArray &text, const QVector<ini::Setting> &settings
 {
     const ini::Layout layout = ini::parse(text);
     for (const ini::Setting &setting : settings) {
-        const auto value = ini::value(text, layout, setting.first);
+        const auto value = ini::value(text, layout, setting.first, false);
         if (!value || value->encoded || value->variant.toString().toLatin1() != setting.second)
             return false;
     }
@@ -128,8 +133,20 @@ Store::Store()
                       + QLatin1Char('/') + QLatin1String(kOrganization),
                   kApplication))
 {
-    for (const QString &file : lookupFiles(path))
-        load(file);
+    // Qt decodes the values of every file as UTF-8 once one of them starts
+    // with a byte order mark, so all are read before any is decoded.
+    QVector<QByteArray> texts;
+    bool utf8 = false;
+    for (const QString &file : lookupFiles(path)) {
+        const file::Contents contents = file::read(file);
+        report(file, contents.problem);
+        if (contents.problem != file::Problem::None)
+            continue;
+        texts.append(contents.bytes);
+        utf8 = utf8 || contents.bytes.startsWith("\xef\xbb\xbf");
+    }
+    for (const QByteArray &text : texts)
+        load(text, utf8);
     QMutexLocker lock(&unsavedMutex);
     for (const Unsaved &entry : unsaved.value(path))
         values.insert(entry.key, {entry.value, true});
@@ -141,18 +158,14 @@ Store::~Store()
         qWarning() << "Could not save settings to" << path;
 }
 
-void Store::load(const QString &file)
+void Store::load(const QByteArray &text, bool utf8)
 {
-    const file::Contents contents = file::read(file);
-    report(file, contents.problem);
-    if (contents.problem != file::Problem::None)
-        return;
-    const ini::Layout layout = ini::parse(contents.bytes);
+    const ini::Layout layout = ini::parse(text);
     for (const char *key : kKeys) {
         const QString name = QLatin1String(key);
         if (values.contains(name))
             continue;
-        if (const auto value = ini::value(contents.bytes, layout, name))
+        if (const auto value = ini::value(text, layout, name, utf8))
             values.insert(name, {value->variant, !value->encoded});
     }
 }

@@ -79,7 +79,7 @@ private:
         bool usable = true;
     };
     const Stored *find(const char *key) const;
-    void load(const QString &file);
+    void load(const QByteArray &text, bool utf8);
     void set(const char *key, const QVariant &value, const QByteArray &text);
 
     QString path;
