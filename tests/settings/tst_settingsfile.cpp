@@ -66,6 +66,19 @@ QStringList readThroughQSettings()
 }
 
 // Qt looks "/maxRadius" up as "maxRadius".
+bool isOurs(QString key);
+
+// The keys of other programs, with their values, as QSettings reads them.
+QStringList otherKeysThroughQSettings()
+{
+    QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+    QStringList others;
+    for (const QString &key : qt.allKeys())
+        if (!isOurs(key))
+            others << key + QLatin1Char('=') + qt.value(key).toString();
+    return others;
+}
+
 bool isOurs(QString key)
 {
     while (key.startsWith(QLatin1Char('/')))
@@ -120,6 +133,8 @@ private slots:
     void initTestCase();
     void init();
     void readsAsQtStoreReads();
+    void edgesReadAsQtStoreReads_data();
+    void edgesReadAsQtStoreReads();
     void writesWhatQtStoreReadsBack();
     void editKeepsOtherBytes_data();
     void editKeepsOtherBytes();
@@ -173,6 +188,80 @@ void SettingsFileTest::readsAsQtStoreReads()
         ++compared;
     }
     QVERIFY(compared > 100);
+}
+
+void SettingsFileTest::edgesReadAsQtStoreReads_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("organization");
+    QTest::addColumn<bool>("markSkipped"); // ours reads as Qt would without the leading mark
+    const QByteArray bom = "\xef\xbb\xbf";
+    const QByteArray none;
+    QTest::newRow("vertical tab before a key") << QByteArray("\vmaxRadius=5\nshakeDistance=7\n") << none << false;
+    QTest::newRow("form feed before a key") << QByteArray("\fmaxRadius=5\n") << none << false;
+    QTest::newRow("vertical tab before a header")
+        << QByteArray("[Other]\n\v[General]\nmaxRadius=5\n") << none << false;
+    QTest::newRow("blanks before a key") << QByteArray(" \tmaxRadius=5\n") << none << false;
+    QTest::newRow("vertical tab inside the brackets")
+        << QByteArray("[Other]\n[\vGeneral\f]\nmaxRadius=5\n") << none << false;
+    QTest::newRow("NUL in the header") << QByteArray("[General\0]\nmaxRadius=5\n", 26) << none << false;
+    QTest::newRow("NUL after the header") << QByteArray("[Other]\n[General]\0\nmaxRadius=5\n", 31) << none << false;
+    QTest::newRow("header in small letters") << QByteArray("[Other]\n[general]\nmaxRadius=5\n") << none << false;
+    QTest::newRow("mark before the first key") << bom + "maxRadius=5\nshakeDistance=7\n" << none << true;
+    QTest::newRow("mark and blanks before the first key") << bom + " \tmaxRadius=5\n" << none << true;
+    QTest::newRow("mark before another key") << bom + "foo=1\nmaxRadius=5\n" << none << false;
+    QTest::newRow("mark before the only other key") << bom + "foo=1" << none << false;
+    QTest::newRow("mark before a header") << bom + "[General]\nmaxRadius=5\n" << none << false;
+    QTest::newRow("mark on a line of its own") << bom + "\nmaxRadius=5\n" << none << false;
+    const QByteArray marked = "[General]\nmaxRadius=" + bom + "7\nenableShake=" + bom + "\n";
+    QTest::newRow("mark in the organization's file") << marked << bom + "[General]\n" << false;
+    QTest::newRow("no mark in either file") << marked << QByteArray("[General]\n") << false;
+    QTest::newRow("mark in ours, values in the organization's")
+        << bom + "[General]\n" << "[General]\nanimationSpeed=" + bom + "9\nenableShake=" + bom + "0\n" << false;
+    QTest::newRow("quote running on from the header")
+        << QByteArray("[General] \"x\nmaxRadius=5\n[Other]\ny=1\n") << none << false;
+    QTest::newRow("backslash at the end of the header")
+        << QByteArray("[General]\\\nmaxRadius=5\n[Other]\ny=1\n") << none << false;
+}
+
+// Minimal files at the edges where readers tend to differ, then a save:
+// afterwards QSettings reads what was written and every other key as before.
+void SettingsFileTest::edgesReadAsQtStoreReads()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, organization);
+    QFETCH(bool, markSkipped);
+    // Qt decodes by the marks of the files it has reread since the last
+    // look, so every look rewrites both.
+    const QString organizationFile = userRoot() + QStringLiteral("/Ringcast.conf");
+    const auto install = [&](const QByteArray &text) {
+        writeFile(config.settingsPath(), text);
+        if (!organization.isEmpty())
+            writeFile(organizationFile, organization);
+    };
+    install(markSkipped ? user.mid(3) : user);
+    const QStringList expected = readThroughQSettings();
+    install(markSkipped ? user.mid(3) : user);
+    const QStringList othersBefore = otherKeysThroughQSettings();
+    install(user);
+    QCOMPARE(readThroughStore(), expected);
+    if (!markSkipped)
+        QCOMPARE(readThroughQSettings(), expected);
+
+    {
+        settings::Store store;
+        store.write(settings::maxRadius, 320);
+        store.write(settings::enableShake, false);
+        QVERIFY(store.commit());
+    }
+    const QByteArray saved = readFile(config.settingsPath());
+    install(saved);
+    const QStringList after = readThroughQSettings();
+    QVERIFY2(after.contains(QStringLiteral("maxRadius=320/1")), saved.constData());
+    QVERIFY2(after.contains(QStringLiteral("enableShake=0/0")), saved.constData());
+    QCOMPARE(readThroughStore(), after);
+    install(saved);
+    QCOMPARE(otherKeysThroughQSettings(), othersBefore);
 }
 
 void SettingsFileTest::writesWhatQtStoreReadsBack()
