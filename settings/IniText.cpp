@@ -435,6 +435,8 @@ Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setti
             block = "\n";
     } else if (!layout.assignmentsFirst) {
         block = "[General]" + (eol.isEmpty() ? QByteArray("\n") : eol);
+    } else if (layout.byteOrderMark) {
+        block = eol.isEmpty() ? QByteArray("\n") : eol; // not on the mark's line
     }
     if (eol.isEmpty())
         eol = "\n";
