@@ -33,6 +33,7 @@ void writeFile(const QString &path, const QByteArray &bytes, bool newTime = true
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    QVERIFY(file.flush()); // else the write at closing would set the time again
     if (!newTime)
         return;
     // Qt's store rereads a file only when its size or time has changed.
