@@ -11,16 +11,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace settings {
 
 namespace {
-
-const char *const kKeys[] = {maxRadius.name,     animationSpeed.name, colorMode.name,
-                             sizeMultiplierPercent.name, enableAnimation.name, enableShake.name,
-                             shakeDistance.name, shakeWindowMs.name,  shakeAlternations.name};
 
 // With a home folder of "/", Qt's folders begin "//". Only repeated slashes
 // go: removing ".." as well would change a path through a symbolic link.
@@ -133,23 +130,18 @@ Store::Store()
                       + QLatin1Char('/') + QLatin1String(kOrganization),
                   kApplication))
 {
-    // Qt decodes the values of every file as UTF-8 once one of them starts
-    // with a byte order mark, so all are read before any is decoded.
-    QVector<QByteArray> texts;
-    bool utf8 = false;
     for (const QString &file : lookupFiles(path)) {
-        const file::Contents contents = file::read(file);
+        file::Contents contents = file::read(file);
         report(file, contents.problem);
-        if (contents.problem != file::Problem::None)
-            continue;
-        texts.append(contents.bytes);
-        utf8 = utf8 || contents.bytes.startsWith("\xef\xbb\xbf");
+        if (contents.problem == file::Problem::None) {
+            const ini::Layout layout = ini::parse(contents.bytes);
+            utf8 = utf8 || layout.byteOrderMark;
+            sources.append({std::move(contents.bytes), layout});
+        }
     }
-    for (const QByteArray &text : texts)
-        load(text, utf8);
     QMutexLocker lock(&unsavedMutex);
     for (const Unsaved &entry : unsaved.value(path))
-        values.insert(entry.key, {entry.value, true});
+        values.insert(entry.key, Stored{entry.value, true});
 }
 
 Store::~Store()
@@ -158,28 +150,31 @@ Store::~Store()
         qWarning() << "Could not save settings to" << path;
 }
 
-void Store::load(const QByteArray &text, bool utf8)
-{
-    const ini::Layout layout = ini::parse(text);
-    for (const char *key : kKeys) {
-        const QString name = QLatin1String(key);
-        if (values.contains(name))
-            continue;
-        if (const auto value = ini::value(text, layout, name, utf8))
-            values.insert(name, {value->variant, !value->encoded});
-    }
-}
-
 const Store::Stored *Store::find(const char *key) const
 {
-    const auto it = values.constFind(QLatin1String(key));
-    return it == values.constEnd() || !it->usable ? nullptr : &*it;
+    const QString name = QLatin1String(key);
+    auto it = values.find(name);
+    if (it == values.end()) {
+        std::optional<Stored> found;
+        for (const Source &source : sources)
+            if (const auto value = ini::value(source.bytes, source.layout, name, utf8)) {
+                found = Stored{value->variant, !value->encoded};
+                break;
+            }
+        it = values.insert(name, found);
+    }
+    return *it && (*it)->usable ? &**it : nullptr;
 }
 
 int Store::read(const IntKey &key, int fallback) const
 {
     const Stored *stored = find(key.name);
     return stored ? stored->value.toInt() : fallback;
+}
+
+int Store::readBounded(const IntKey &key, int fallback) const
+{
+    return std::clamp(read(key, fallback), key.floor, key.ceiling);
 }
 
 bool Store::read(const BoolKey &key) const
@@ -191,7 +186,7 @@ bool Store::read(const BoolKey &key) const
 void Store::set(const char *key, const QVariant &value, const QByteArray &text)
 {
     const QString name = QLatin1String(key);
-    values.insert(name, {value, true});
+    values.insert(name, Stored{value, true});
     wrote = true;
     QMutexLocker lock(&unsavedMutex);
     QVector<Unsaved> &entries = unsaved[path];
