@@ -1,19 +1,20 @@
 #include "settings/SettingsStore.h"
 
 #include "settings/IniText.h"
+#include "settings/SaveLock.h"
 #include "settings/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
+#include <thread>
 
 namespace settings {
 
@@ -67,16 +68,6 @@ void report(const QString &file, file::Problem problem)
         qWarning() << "Could not read settings from" << file;
 }
 
-// A lock path holding anything but a small regular file is not one Qt made:
-// it counts as held, and is never opened.
-bool lockPathUsable(const QString &lockFile)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && st.st_size <= 4096;
-}
-
 bool holdsSettings(const QByteArray &text, const QVector<ini::Setting> &settings)
 {
     const ini::Layout layout = ini::parse(text);
@@ -94,15 +85,15 @@ bool save(const QString &path, const QVector<ini::Setting> &settings)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    const QString lockFile = path + QLatin1String(".lock");
-    if (!lockPathUsable(lockFile))
-        return false;
-    QLockFile lock(lockFile);
-    if (!lock.tryLock(Store::kLockWaitMs))
+    SaveLock lock(path);
+    if (!lock.take())
         return false;
     const QString target = file::saveTarget(path);
     if (target.isEmpty())
         return false;
+    // Under the lock no save of ours is under way: any file of the pattern
+    // was left by one that was cut short.
+    file::removeTemporaries(target);
     const file::Contents old = file::read(target);
     if (old.problem != file::Problem::None && old.problem != file::Problem::Absent)
         return false;
@@ -207,6 +198,22 @@ void Store::write(const IntKey &key, int value)
 void Store::write(const BoolKey &key, bool value)
 {
     set(key.name, value, value ? "true" : "false");
+}
+
+bool Store::commitInBackground()
+{
+    if (!QCoreApplication::instance())
+        return commit();
+    bool saved = false;
+    QEventLoop loop;
+    std::thread saver([this, &saved, &loop] {
+        saved = commit();
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    // Returns early only if the application quits; the save still ends.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    saver.join();
+    return saved;
 }
 
 bool Store::commit()
