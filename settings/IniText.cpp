@@ -447,6 +447,21 @@ Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setti
     return {at, at, block};
 }
 
+// An assignment as key=text. Blanks before a comment stay; Qt drops them
+// from the value.
+Edit rewrite(const QByteArray &text, const Layout &layout, const Assignment &a, const Setting &setting)
+{
+    int end = a.end;
+    while (end > a.valueStart && isBlank(text[end - 1]))
+        --end;
+    if (&a != &layout.assignments.first() || !layout.firstKeyGlued)
+        return {a.start, end, assignment(setting)};
+    // On a line of its own: after the mark, QSettings reads it as part of the key.
+    int unused = 0;
+    const QByteArray eol = lineBreakAfter(text, a.end, unused);
+    return {layout.bodyStart, end, (eol.isEmpty() ? QByteArray("\n") : eol) + assignment(setting)};
+}
+
 } // namespace
 
 QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings)
@@ -458,19 +473,7 @@ QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings
         bool found = false;
         for (const Assignment &a : layout.assignments) {
             if (a.key == setting.first) {
-                // Blanks before a comment stay; Qt drops them from the value.
-                int end = a.end;
-                while (end > a.valueStart && isBlank(text[end - 1]))
-                    --end;
-                if (&a == &layout.assignments.first() && layout.firstKeyGlued) {
-                    // A line of its own: after the mark, QSettings would read
-                    // it as part of the key.
-                    int unused = 0;
-                    QByteArray eol = lineBreakAfter(text, a.end, unused);
-                    edits.append({layout.bodyStart, end, (eol.isEmpty() ? QByteArray("\n") : eol) + assignment(setting)});
-                } else {
-                    edits.append({a.start, end, assignment(setting)});
-                }
+                edits.append(rewrite(text, layout, a, setting));
                 found = true;
             }
         }

@@ -4,15 +4,12 @@
 #include "tests/reliability/HostileSettings.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
-#include <QLockFile>
 #include <QSettings>
 #include <QtTest>
 
 #include <cerrno>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -128,7 +125,7 @@ struct WriteCallSet {
 } // namespace
 
 // The settings file layer against Qt's own store, and its saves against
-// failing disks, links and locks.
+// failing disks and links (locks: tst_settingssaves).
 class SettingsFileTest : public QObject {
     Q_OBJECT
 
@@ -146,10 +143,6 @@ private slots:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void fullDiskKeepsOldFile();
-    void heldLockFailsAtOnce_data();
-    void heldLockFailsAtOnce();
-    void staleLockIsTakenOver_data();
-    void staleLockIsTakenOver();
 
 private:
     QString userRoot() const { return QFileInfo(config.settingsPath()).path().chopped(9); }
@@ -429,79 +422,6 @@ void SettingsFileTest::fullDiskKeepsOldFile()
     QCOMPARE(log.count(QStringLiteral("Could not save settings to \"%1\"").arg(path)), 1);
     QVERIFY(after == old);
     QCOMPARE(left, QStringList());
-}
-
-void SettingsFileTest::heldLockFailsAtOnce_data()
-{
-    QTest::addColumn<QString>("lock");
-    QTest::newRow("empty lock just made") << "empty";
-    QTest::newRow("lock of a running process") << "held";
-    QTest::newRow("FIFO at the lock path") << "fifo";
-    QTest::newRow("link to /dev/zero at the lock path") << "zero";
-}
-
-void SettingsFileTest::heldLockFailsAtOnce()
-{
-    QFETCH(QString, lock);
-    writeFile(config.settingsPath(), oldText);
-    const QString lockPath = config.settingsPath() + QStringLiteral(".lock");
-    QLockFile holder(lockPath);
-    if (lock == "empty")
-        writeFile(lockPath, {}, false);
-    else if (lock == "held")
-        QVERIFY(holder.tryLock(0));
-    else if (lock == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0644), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lockPath));
-    const QFileInfo before(lockPath);
-    QElapsedTimer clock;
-    clock.start();
-    bool saved = true;
-    {
-        settings::Store store;
-        store.write(settings::maxRadius, 320);
-        saved = store.commit();
-    }
-    const qint64 ms = clock.elapsed();
-    QVERIFY(!saved);
-    QVERIFY2(ms < testsupport::scaledTimeout(1000), qPrintable(QString::number(ms)));
-    QCOMPARE(readFile(config.settingsPath()), oldText);
-    QVERIFY(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink());
-    QCOMPARE(QFileInfo(lockPath).isSymLink(), before.isSymLink());
-    qInfo("failed after %lld ms", ms);
-}
-
-void SettingsFileTest::staleLockIsTakenOver_data()
-{
-    QTest::addColumn<bool>("ofEndedProcess");
-    QTest::newRow("empty lock an hour old") << false;
-    QTest::newRow("lock of an ended process") << true;
-}
-
-void SettingsFileTest::staleLockIsTakenOver()
-{
-    QFETCH(bool, ofEndedProcess);
-    writeFile(config.settingsPath(), oldText);
-    const QString lockPath = config.settingsPath() + QStringLiteral(".lock");
-    if (ofEndedProcess) {
-        QProcess ended;
-        ended.start(QStringLiteral("true"), QStringList());
-        QVERIFY(ended.waitForStarted());
-        const qint64 pid = ended.processId();
-        QVERIFY(ended.waitForFinished());
-        writeFile(lockPath, QByteArray::number(pid) + "\ntrue\n" + QSysInfo::machineHostName().toUtf8() + "\n",
-                  false);
-    } else {
-        QFile file(lockPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
-    settings::Store store;
-    store.write(settings::maxRadius, 320);
-    QVERIFY(store.commit());
-    QVERIFY(readFile(config.settingsPath()).contains("maxRadius=320\n"));
-    QVERIFY(!QFile::exists(lockPath));
 }
 
 QTEST_MAIN(SettingsFileTest)
