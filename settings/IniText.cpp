@@ -414,10 +414,10 @@ QByteArray lineBreakAfter(const QByteArray &text, int from, int &end)
 }
 
 // New keys open the [General] section: at the top of a file whose first
-// lines are top-level keys, else on the line after the first [General]
-// header that ends on its own line, else under a header of their own at the
-// top. The start of a
-// section is the one place sure to lie outside any quoted value.
+// lines are top-level keys (below a byte order mark's line), else on the
+// line after the first [General] header that ends on its own line, else
+// under a header of their own at the top. The start of a section is the one
+// place sure to lie outside any quoted value.
 Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setting> &missing)
 {
     int at = layout.bodyStart;
