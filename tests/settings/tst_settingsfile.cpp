@@ -200,8 +200,8 @@ void SettingsFileTest::edgesReadAsQtStoreReads_data()
     QTest::newRow("blanks before a key") << QByteArray(" \tmaxRadius=5\n") << none << false;
     QTest::newRow("vertical tab inside the brackets")
         << QByteArray("[Other]\n[\vGeneral\f]\nmaxRadius=5\n") << none << false;
-    QTest::newRow("NUL in the header") << QByteArray("[General\0]\nmaxRadius=5\n", 26) << none << false;
-    QTest::newRow("NUL after the header") << QByteArray("[Other]\n[General]\0\nmaxRadius=5\n", 31) << none << false;
+    QTest::newRow("NUL in the header") << QByteArray("[General") + '\0' + "]\nmaxRadius=5\n" << none << false;
+    QTest::newRow("NUL after the header") << QByteArray("[Other]\n[General]") + '\0' + "\nmaxRadius=5\n" << none << false;
     QTest::newRow("header in small letters") << QByteArray("[Other]\n[general]\nmaxRadius=5\n") << none << false;
     QTest::newRow("mark before the first key") << bom + "maxRadius=5\nshakeDistance=7\n" << none << true;
     QTest::newRow("mark and blanks before the first key") << bom + " \tmaxRadius=5\n" << none << true;
