@@ -188,7 +188,10 @@ void SettingsSavesTest::killedSavesLeaveNoLitter()
     QRandomGenerator random(seed);
     const int kSignals[] = {SIGKILL, SIGTERM, SIGINT, SIGHUP};
     QMap<QString, int> found; // what each kill left behind
-    for (int round = 0; round < 24; ++round) {
+    const QString temporary = QStringLiteral("temporary file");
+    // Two dozen kills, and with named files more until one fell on a write.
+    int round = 0;
+    for (; round < 24 || (named && !found.contains(temporary) && round < 96); ++round) {
         {
             OtherSaver other(named ? QStringList{"loop", "named"} : QStringList{"loop"});
             QVERIFY(other.ready());
@@ -198,7 +201,7 @@ void SettingsSavesTest::killedSavesLeaveNoLitter()
         }
         QVERIFY2(versions.contains(readFile(config.settingsPath())), qPrintable(QString::number(seed)));
         for (const QString &name : leftovers(config.settingsPath()))
-            ++found[name.contains(QStringLiteral(".save-")) ? QStringLiteral("temporary file")
+            ++found[name.contains(QStringLiteral(".save-")) ? temporary
                                                              : name.endsWith(QStringLiteral(".lock"))
                                                                    && QFileInfo(lockPath()).size() == 0
                                                                    ? QStringLiteral("empty lock")
@@ -208,9 +211,9 @@ void SettingsSavesTest::killedSavesLeaveNoLitter()
         QVERIFY(versions.contains(readFile(config.settingsPath())));
     }
     for (auto it = found.cbegin(); it != found.cend(); ++it)
-        qInfo("%s left by %d of 24 kills", qPrintable(it.key()), it.value());
+        qInfo("%s left by %d of %d kills", qPrintable(it.key()), it.value(), round);
     if (named)
-        QVERIFY(found.value(QStringLiteral("temporary file")) > 0); // else the kills missed the writes
+        QVERIFY(found.contains(temporary)); // else the kills missed the writes
 }
 
 QTEST_GUILESS_MAIN(SettingsSavesTest)
