@@ -30,9 +30,6 @@ void refuseShadow(unsigned long window);
 // anything moves it.
 void announce(unsigned long window);
 
-// Sends what the calls below have queued.
-void flush();
-
 // Whether the X server reports a window's exposures to Qt. A shaped window
 // is exposed wherever its shape grows, every frame; while every frame is
 // put whole anyway, each report only wakes two threads for nothing.
@@ -57,8 +54,7 @@ class WindowShape {
 public:
     WindowShape() = default;
     ~WindowShape();
-    WindowShape(const WindowShape &) = delete;
-    WindowShape &operator=(const WindowShape &) = delete;
+    Q_DISABLE_COPY(WindowShape)
 
     // Limits what `window` shows to the set bits of `mask`, a 1-bit image
     // (QImage::Format_MonoLSB) in device pixels.

@@ -21,7 +21,6 @@ namespace {
 constexpr int kTile = 8; // pixels a side: one byte of the mask wide
 // Device pixels around a shape's outline that Qt's rasterizer may still set.
 constexpr double kSlack = 2.0;
-constexpr double kLineHalfWidth = 1.5; // the cosmetic 3 px pen
 // A line is learnt with this half-covering pen: a pixel that the stroke
 // sets partly or twice comes out other than kProbe's own premultiplied value.
 const QColor kProbe(255, 255, 255, 128);
@@ -50,7 +49,7 @@ inline QRgb shown(QRgb pixel, QRgb &in, QRgb &out)
 {
     if (pixel != in) {
         in = pixel;
-        out = qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+        out = shapedPixel(pixel);
     }
     return out;
 }
@@ -76,13 +75,7 @@ inline uchar keepOpaque8(QRgb *line, QRgb &in, QRgb &out)
             continue;
         }
 #endif
-        for (int bit = 0; bit < 4; ++bit) {
-            QRgb &pixel = pixels[bit];
-            if (!pixel)
-                continue;
-            pixel = shown(pixel, in, out);
-            byte |= uchar(pixel != 0) << (4 * half + bit);
-        }
+        byte |= uchar(shapeBits(pixels, 4, [&](QRgb pixel) { return shown(pixel, in, out); }) << (4 * half));
     }
     return byte;
 }
@@ -136,7 +129,7 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
 {
     std::fill(touched.begin(), touched.end(), 0);
     const double ratio = image.devicePixelRatio();
-    if (frame.effect == Ringcast::Rings) {
+    if (frame.effect == animation::Rings) {
         const QPointF centre = QPointF(frame.centre) * ratio;
         for (int i = 0; i < kRingCount; ++i) {
             const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
@@ -146,9 +139,9 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
             const double inner = ringsGlow(frame) ? 0.0 : line - kLineHalfWidth - kSlack;
             markRing(centre, inner, line + kLineHalfWidth + kSlack);
         }
-    } else if (frame.particles && (frame.effect == Ringcast::Burst || frame.effect == Ringcast::Fountain)) {
-        const double reach = (frame.effect == Ringcast::Burst ? kDiscRadius : kStarOuter) * ratio + kSlack;
-        for (const Ringcast::Particle &p : *frame.particles) {
+    } else if (frame.particles && (frame.effect == animation::Burst || frame.effect == animation::Fountain)) {
+        const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) * ratio + kSlack;
+        for (const animation::Particle &p : *frame.particles) {
             const QPointF at = p.position * ratio;
             markRect(at.x() - reach, at.y() - reach, at.x() + reach, at.y() + reach);
         }
@@ -202,21 +195,11 @@ void ShapedCanvas::keepOpaque(QImage &image)
                 continue;
             const int x = tx * kTile, end = std::min(kTile, width - x);
             if (end == kTile) {
-                quint64 words[4];
-                std::memcpy(words, line + x, sizeof words);
-                if ((words[0] | words[1] | words[2] | words[3]) != 0)
+                if (!clear8(line + x))
                     maskBits[tx] = keepOpaque8(line + x, lastIn, lastOut);
                 continue;
             }
-            uchar byte = 0;
-            for (int bit = 0; bit < end; ++bit) {
-                QRgb &pixel = line[x + bit];
-                if (!pixel)
-                    continue;
-                pixel = shown(pixel, lastIn, lastOut);
-                byte |= uchar(pixel != 0) << bit;
-            }
-            maskBits[tx] = byte;
+            maskBits[tx] = shapeBits(line + x, end, [&](QRgb pixel) { return shown(pixel, lastIn, lastOut); });
         }
     }
 }

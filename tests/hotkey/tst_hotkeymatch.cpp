@@ -1,4 +1,4 @@
-#include "app/HotkeyMatch.h"
+#include "hotkey/HotkeyMatch.h"
 
 #include <QtTest>
 
@@ -43,7 +43,6 @@ void HotkeyMatchTest::counts_data()
     QTest::newRow("with Caps Lock") << true << int(kM) << (ctrlAlt | kLock) << true;
     QTest::newRow("with Shift") << true << int(kM) << (ctrlAlt | kShift) << true;
     QTest::newRow("group bits in the state") << true << int(kM) << (ctrlAlt | 0x2000) << true;
-    QTest::newRow("auto-repeat press after a press") << true << int(kM) << ctrlAlt << true;
     QTest::newRow("Ctrl alone") << true << int(kM) << int(kControl) << false;
     QTest::newRow("Alt alone") << true << int(kM) << int(kAlt) << false;
     QTest::newRow("repeat after Alt went up") << true << int(kM) << (kControl | kNumLock) << false;
