@@ -54,6 +54,9 @@ Shown shownBy(SettingsDialog &dialog)
 // without their shortcuts.
 QStringList spinBoxMenu(SettingsDialog &dialog)
 {
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return {};
     auto *spinBox = dialog.findChild<QSpinBox *>();
     QStringList entries;
     QTimer::singleShot(0, [&entries] {
@@ -121,8 +124,6 @@ void TranslationsTest::dialogSpeaksTheLanguage()
         const QByteArray text = source.at(i).toUtf8();
         QCOMPARE(shown.texts.at(i), QCoreApplication::translate("SettingsDialog", text.constData()));
     }
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QStringList entries = spinBoxMenu(dialog);
     for (const QString &entry : menu)
         QVERIFY2(entries.contains(entry), qPrintable(entries.join('|')));
@@ -147,8 +148,6 @@ void TranslationsTest::englishLoadsNothing()
     QCOMPARE(shown.texts.value(0), QStringLiteral("Ringcast Settings"));
     QCOMPARE(shown.texts.value(1), QStringLiteral("Max Radius:"));
     QCOMPARE(shown.spoken, QStringLiteral("Max Radius"));
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QStringList entries = spinBoxMenu(dialog);
     for (const QString &entry : kEnglishMenu)
         QVERIFY2(entries.contains(entry), qPrintable(entries.join('|')));
@@ -175,8 +174,6 @@ void TranslationsTest::missingCatalogueChangesOnlyTheLanguage()
         QCOMPARE(shownValue(rows.at(i).editor), shownValue(sourceRows.at(i).editor));
     QCOMPARE(log.lines(), QStringList());
     // Qt's own texts still come in German.
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(spinBoxMenu(dialog).contains(QStringLiteral("&Rückgängig")));
 }
 
