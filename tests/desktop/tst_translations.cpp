@@ -140,11 +140,13 @@ void TranslationsTest::englishLoadsNothing_data()
 void TranslationsTest::englishLoadsNothing()
 {
     QFETCH(QLocale, locale);
+    SettingsDialog untranslated;
     const Translations translations{locale, QStringLiteral(RINGCAST_QM_DIR)};
     QVERIFY(!translations.hasQt());
     QVERIFY(!translations.hasOurs());
     SettingsDialog dialog;
     const Shown shown = shownBy(dialog);
+    QCOMPARE(shown.texts, shownBy(untranslated).texts);
     QCOMPARE(shown.texts.value(0), QStringLiteral("Ringcast Settings"));
     QCOMPARE(shown.texts.value(1), QStringLiteral("Max Radius:"));
     QCOMPARE(shown.spoken, QStringLiteral("Max Radius"));
