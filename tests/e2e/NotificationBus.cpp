@@ -1,6 +1,10 @@
 #include "tests/e2e/NotificationBus.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -18,6 +22,17 @@ constexpr char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-
 </busconfig>
 )";
 
+void end(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
 } // namespace
 
 NotificationBus::NotificationBus()
@@ -30,35 +45,35 @@ NotificationBus::NotificationBus()
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                   QStringLiteral("--config-file=") + config.fileName()});
-    if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
+    if (!daemon.waitForStarted() || !daemon.waitForReadyRead(testsupport::scaledTimeout(5000)))
         return;
     address = QString::fromUtf8(daemon.readLine()).trimmed();
 }
 
 NotificationBus::~NotificationBus()
 {
-    if (connection.isConnected())
-        QDBusConnection::disconnectFromBus(connection.name());
-    daemon.terminate();
-    daemon.waitForFinished(3000);
+    end(service);
+    end(daemon);
 }
 
-bool NotificationBus::serve(const QStringList &claimed)
+bool NotificationBus::serve(const QStringList &capabilities)
 {
-    capabilities = claimed;
-    connection = QDBusConnection::connectToBus(address, QStringLiteral("notifications"));
-    return connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                     QDBusConnection::ExportAllSlots)
-           && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    service.setProcessEnvironment(env);
+    service.start(QStringLiteral(FAKE_NOTIFICATIONS), capabilities);
+    return service.waitForStarted() && service.waitForReadyRead(testsupport::scaledTimeout(5000))
+           && service.readLine().trimmed() == "ready";
 }
 
-uint NotificationBus::Notify(const QString &appName, uint replacesId, const QString &appIcon,
-                             const QString &summary, const QString &body, const QStringList &actions,
-                             const QVariantMap &hints, int expireTimeout)
+QList<NotificationBus::Shown> NotificationBus::shown()
 {
-    Q_UNUSED(replacesId)
-    Q_UNUSED(actions)
-    Q_UNUSED(expireTimeout)
-    shown.append({appName, appIcon, summary, body, hints});
-    return uint(shown.size());
+    service.waitForReadyRead(0); // takes in what has come
+    while (service.canReadLine()) {
+        const QJsonObject line = QJsonDocument::fromJson(service.readLine()).object();
+        seen.append({line.value("appName").toString(), line.value("appIcon").toString(),
+                     line.value("summary").toString(), line.value("body").toString(),
+                     line.value("desktopEntry").toString()});
+    }
+    return seen;
 }

@@ -59,13 +59,13 @@ void FirstRunTest::notifiesOnceOnTheFirstStart()
     {
         RingcastProcess first(QStringList(), {bus.environment(), "LANG=" + lang});
         QVERIFY(first.waitForLine("Ringcast started"));
-        QTRY_COMPARE_WITH_TIMEOUT(bus.shown.size(), 1, scaledTimeout(5000));
-        const NotificationBus::Shown &shown = bus.shown.first();
+        QTRY_COMPARE_WITH_TIMEOUT(bus.shown().size(), 1, scaledTimeout(5000));
+        const NotificationBus::Shown shown = bus.shown().first();
         QCOMPARE(shown.appName, QStringLiteral("Ringcast"));
         QCOMPARE(shown.appIcon, QStringLiteral("ringcast"));
         QCOMPARE(shown.summary, summary);
         QCOMPARE(shown.body, body);
-        QCOMPARE(shown.hints.value("desktop-entry").toString(), QStringLiteral("ringcast"));
+        QCOMPARE(shown.desktopEntry, QStringLiteral("ringcast"));
         QVERIFY(first.waitForLine("First-run notification shown"));
         // Empty, so every setting keeps its default; it marks the word as said.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(config.settingsPath()), scaledTimeout(5000));
@@ -75,7 +75,7 @@ void FirstRunTest::notifiesOnceOnTheFirstStart()
     QVERIFY(second.waitForLine("Ringcast started"));
     // A negative half: as long again as the first start took to be heard.
     QTest::qWait(scaledTimeout(1000));
-    QCOMPARE(bus.shown.size(), 1);
+    QCOMPARE(bus.shown().size(), 1);
     QCOMPARE(second.countLines("First-run notification"), 0);
 }
 
@@ -90,7 +90,7 @@ void FirstRunTest::withoutServiceTriesAgainNextStart()
     }
     QVERIFY(bus.serve());
     RingcastProcess second(QStringList(), {bus.environment()});
-    QTRY_COMPARE_WITH_TIMEOUT(bus.shown.size(), 1, scaledTimeout(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(bus.shown().size(), 1, scaledTimeout(5000));
 }
 
 void FirstRunTest::withoutBusOnlyALineAfterStartUp_data()
