@@ -76,7 +76,7 @@
     </message>
     <message>
         <source>Shake Window (ms):</source>
-        <translation>Zeitfenster fürs Schütteln (ms):</translation>
+        <translation>Zeitfenster zum Schütteln (ms):</translation>
     </message>
     <message>
         <source>Required Alternations:</source>

@@ -108,7 +108,7 @@
     </message>
     <message>
         <source>Ignore Shake In Full Screen</source>
-        <translation>Ignorar sacudidas a pantalla completa</translation>
+        <translation>Ignorar sacudidas en pantalla completa</translation>
     </message>
     <message>
         <source>Programs Without Shake:</source>
