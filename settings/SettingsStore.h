@@ -87,6 +87,10 @@ public:
     // on (but for user input): timers fire and queued calls arrive while the
     // save waits for a lock or the disk. Returns once the save has ended.
     bool commitInBackground();
+    // Makes the user's file exist, empty if there was none, so that every
+    // setting keeps its default and the system files their say; a file that
+    // exists is left as it is. Tells whether the file is there.
+    bool create();
     QString fileName() const { return path; }
 
 private:
