@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/SettingsRequests.h"
+#include "desktop/FirstRunNotice.h"
+#include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
 #include "input/ShakePollThread.h"
@@ -12,6 +14,8 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QFileInfo>
+#include <QTimer>
 #include <QtDebug>
 
 #include <csignal>
@@ -31,6 +35,9 @@ constexpr char kAlreadyRunning[] = "Ringcast is already running on this display"
 constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
     "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
+
+// The hotkey in Qt's portable text; today always this one.
+constexpr char kHotkey[] = "Ctrl+Alt+M";
 
 enum class Mode { Normal, Settings, Help, Version };
 
@@ -117,6 +124,26 @@ bool waylandSession()
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
+// A start that finds no settings file says, once the event loop runs, how to
+// call the program. The file it then creates marks the word as said; a
+// session with no notification service hears it at a later start.
+std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
+{
+    const settings::Store store;
+    if (QFileInfo::exists(store.fileName()))
+        return nullptr;
+    auto notifier = std::make_unique<FirstRunNotifier>(
+        firstrun::notice(QLatin1String(kHotkey), store.read(settings::enableShake)));
+    QObject::connect(notifier.get(), &FirstRunNotifier::shown, watcher, [watcher] {
+        settings::Store created;
+        if (!created.create())
+            qWarning() << "Could not save settings to" << created.fileName();
+        watcher->markSeen();
+    });
+    QTimer::singleShot(0, notifier.get(), &FirstRunNotifier::send);
+    return notifier;
+}
+
 int runNormal(QApplication &app)
 {
     if (waylandSession())
@@ -134,6 +161,7 @@ int runNormal(QApplication &app)
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get());
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
+    const auto notifier = firstRunNotice(watcher.get());
     app.installEventFilter(keyHandler.get());
     // Last, so it is stopped and joined before the overlay it posts to goes.
     HotkeyListener hotkeyListener(starter);
@@ -158,6 +186,9 @@ int runRingcast(int &argc, char **argv)
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a write past a file size limit (ulimit -f) fails with EFBIG,
+    // and the save of the settings fails as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Nothing here draws with OpenGL, yet Qt's xcb plugin loads the whole GL
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
@@ -168,6 +199,8 @@ int runRingcast(int &argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Before any window is built; the log and the usage stay in English.
+    const Translations translations(QLocale::system(), Translations::programFolder());
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
         printUsage();
