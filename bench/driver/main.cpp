@@ -8,7 +8,8 @@
 // RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (default 60: the
 // pointer-still window; each moving window is a third of it).
 // RINGCAST_BENCH_PARTS (default x11,paint): x11 is start,pointer,anim,memory;
-// start (start-up time and memory), pointer (still and moving windows),
+// start (start-up time and memory), pointer (still and moving windows;
+// moving alone: only the moving ones),
 // anim (animations of ringcast and of the C painters), memory (resident
 // memory after 100 animations), paint (the paint micro-benchmark).
 // RINGCAST_BENCH_SIZES (default s1,s2,big): the animations at scale 1, at
@@ -409,7 +410,7 @@ int main(int argc, char **argv)
     const auto wants = [&parts](const char *part) { return parts.split(QLatin1Char(',')).contains(QLatin1String(part)); };
     const QString bin = QString::fromLocal8Bit(argv[1]);
     Report report;
-    if (wants("start") || wants("pointer") || wants("anim") || wants("memory")) {
+    if (wants("start") || wants("pointer") || wants("moving") || wants("anim") || wants("memory")) {
         Session session(QString::fromLocal8Bit(argv[2]), bin + QStringLiteral("/ringcast_keyprobe"));
         Bench bench{session, bin, idleSeconds, {}, {}};
         const QString serverError = session.startServer();
@@ -422,11 +423,11 @@ int main(int argc, char **argv)
             session.setCompositor(false);
             if (wants("start"))
                 bench.startUp();
-            if (wants("pointer")) {
+            if (wants("pointer"))
                 bench.still();
+            if (wants("pointer") || wants("moving"))
                 for (const int step : kMovingStepsMs)
                     bench.moving(step);
-            }
             if (wants("anim"))
                 for (int path : {0, 1}) {
                     session.setCompositor(path == 1);
@@ -439,7 +440,7 @@ int main(int argc, char **argv)
             if (wants("memory") && round == rounds - 1)
                 bench.memoryAfterAnimations();
         }
-        if (wants("pointer"))
+        if (wants("pointer") || wants("moving"))
             addPointerFigures(report, bench);
         if (wants("anim"))
             addAnimationFigures(report, bench, sizes);
