@@ -412,7 +412,8 @@ void ShakeScheduleTest::restsOnlyWhereTheyPay()
     QFETCH(bool, resting);
     const Trace trace = dragging(0, stepMs, 10000 / stepMs);
     const Run fixed = run(trace, nullptr, config);
-    const Run woken = run(trace, new FakeWatch, config);
+    FakeWatch watch;
+    const Run woken = run(trace, &watch, config);
     QCOMPARE(woken.detections, fixed.detections);
     // While the pointer moves; the still second after it is one rest.
     const int rests = woken.arms - 1;
