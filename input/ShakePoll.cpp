@@ -65,7 +65,8 @@ void ShakePoll::poll()
     const qint64 now = hooks.clock();
     const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
                                                {current.shakeDistance, current.shakeWindowMs,
-                                                current.shakeAlternations});
+                                                current.shakeAlternations},
+                                               false);
     if (outcome.fired) {
         const QPoint q = hooks.pointer();
         qDebug() << "Mouse shake detected (alternations=" << outcome.alternations
