@@ -66,6 +66,12 @@ void XConnection::click(int x, int y, int button)
     XSync(display, False);
 }
 
+void XConnection::button(int button, bool press)
+{
+    XTestFakeButtonEvent(display, unsigned(button), press ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
 QPoint XConnection::pointer() const
 {
     Window root = 0, child = 0;
@@ -176,6 +182,46 @@ std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int t
     do {
         if (auto info = findWindow(title))
             return info;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+namespace {
+QByteArray instanceOf(Display *display, Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint))
+        return {};
+    const QByteArray instance(hint.res_name ? hint.res_name : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return instance;
+}
+
+Window findByInstance(Display *display, Window window, const QByteArray &instance, int depth)
+{
+    if (instanceOf(display, window) == instance)
+        return window;
+    Window root = 0, parent = 0, found = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (depth == 0 || !XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = findByInstance(display, children[i], instance, depth - 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+std::optional<unsigned long> XConnection::waitForClient(const QByteArray &instance, int timeoutMs) const
+{
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
+    do {
+        if (const Window window = findByInstance(display, DefaultRootWindow(display), instance, 4))
+            return window;
         QThread::msleep(5);
     } while (!deadline.hasExpired());
     return std::nullopt;
@@ -387,11 +433,22 @@ void XConnection::setRootBackground(const QImage &picture)
     showOnRoot(display, root, pixmap);
 }
 
+namespace {
+bool selectionOwned(Display *display, const QByteArray &prefix)
+{
+    const QByteArray name = prefix + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != 0;
+}
+} // namespace
+
 bool XConnection::compositorRunning() const
 {
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.constData(), False);
-    return XGetSelectionOwner(display, selection) != 0;
+    return selectionOwned(display, "_NET_WM_CM_S");
+}
+
+bool XConnection::windowManagerRunning() const
+{
+    return selectionOwned(display, "WM_S");
 }
 
 } // namespace xsupport

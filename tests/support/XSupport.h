@@ -40,6 +40,7 @@ public:
     // apart, starting with `to`.
     void shake(QPoint from, QPoint to, int moves);
     void click(int x, int y, int button = 1);
+    void button(int button, bool press);
     QPoint pointer() const;
     void sync() const;
 
@@ -53,6 +54,9 @@ public:
     // The mapped top-level window titled `title` (_NET_WM_NAME, else WM_NAME).
     std::optional<WindowInfo> findWindow(const QString &title) const;
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
+    // The window of WM_CLASS instance `instance` at any depth, as a window
+    // manager's frame holds it.
+    std::optional<unsigned long> waitForClient(const QByteArray &instance, int timeoutMs = 5000) const;
     // Waits until the X input focus is on `window`.
     bool waitForFocus(unsigned long window, int timeoutMs = 5000) const;
 
@@ -85,6 +89,8 @@ public:
     void setRootBackground(const QImage &picture);
     // Whether a compositing manager holds the default screen's selection.
     bool compositorRunning() const;
+    // Whether a window manager holds the default screen's WM_S selection.
+    bool windowManagerRunning() const;
 
 private:
     _XDisplay *display = nullptr;
