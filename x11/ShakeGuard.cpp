@@ -1,6 +1,6 @@
 #include "x11/ShakeGuard.h"
 
-#include "app/XcbPtr.h"
+#include "x11/XcbPtr.h"
 
 #include <QtDebug>
 
