@@ -201,7 +201,9 @@ QByteArray instanceOf(Display *display, Window window)
 
 Window findByInstance(Display *display, Window window, const QByteArray &instance, int depth)
 {
-    if (instanceOf(display, window) == instance)
+    XWindowAttributes attributes{};
+    if (instanceOf(display, window) == instance && XGetWindowAttributes(display, window, &attributes)
+        && attributes.map_state == IsViewable)
         return window;
     Window root = 0, parent = 0, found = 0;
     Window *children = nullptr;

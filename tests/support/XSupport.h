@@ -54,8 +54,8 @@ public:
     // The mapped top-level window titled `title` (_NET_WM_NAME, else WM_NAME).
     std::optional<WindowInfo> findWindow(const QString &title) const;
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
-    // The window of WM_CLASS instance `instance` at any depth, as a window
-    // manager's frame holds it.
+    // The viewable window of WM_CLASS instance `instance` at any depth, as a
+    // window manager's frame holds it.
     std::optional<unsigned long> waitForClient(const QByteArray &instance, int timeoutMs = 5000) const;
     // Waits until the X input focus is on `window`.
     bool waitForFocus(unsigned long window, int timeoutMs = 5000) const;
