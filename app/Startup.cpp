@@ -23,6 +23,9 @@
 namespace {
 
 constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+// Followed by the display's name, then kUnreachableEnd.
+constexpr char kUnreachable[] = "Cannot connect to the X display \"";
+constexpr char kUnreachableEnd[] = "\" named by DISPLAY. Exiting.";
 constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
 
 constexpr char kWaylandSession[] =
@@ -89,6 +92,26 @@ void choosePlatform()
         qputenv("QT_QPA_PLATFORM", "wayland");
 }
 
+// Whether Qt is about to open the X display: its platform is xcb, named by a
+// "-platform" argument, by QT_QPA_PLATFORM (the first of a list, without
+// options) or, when neither names one, Qt's default.
+bool qtOpensX(int argc, char **argv)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platform = argv[i + 1];
+    return platform.isEmpty() || platform.split(';').first().split(':').first().toLower() == "xcb";
+}
+
+// The line and the warning of a refused start.
+void refuse(const QByteArray &line)
+{
+    std::fputs(line.constData(), stderr);
+    std::fputc('\n', stderr);
+    qWarning("%s", line.constData());
+}
+
 bool waylandSession()
 {
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -129,9 +152,7 @@ int runRingcast(int &argc, char **argv)
         return 0;
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::fputs(kNoDisplay, stderr);
-        std::fputc('\n', stderr);
-        qWarning() << kNoDisplay;
+        refuse(kNoDisplay);
         return 1;
     }
     // A write to an X server that has gone away must fail with EPIPE, so that
@@ -142,6 +163,10 @@ int runRingcast(int &argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     choosePlatform();
+    if (qtOpensX(argc, argv) && !xDisplayAnswers()) {
+        refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
+        return 1;
+    }
     QApplication app(argc, argv);
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {

@@ -98,8 +98,9 @@ hotkey::MKeys HotkeyKeymap::read()
     return fromXkb();
 }
 
-bool HotkeyKeymap::follow(const xcb_generic_event_t &event, hotkey::MKeys &keys)
+bool HotkeyKeymap::follow(const void *raw, hotkey::MKeys &keys)
 {
+    const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
     const uint8_t type = event.response_type & 0x7f;
     if (type == XCB_MAPPING_NOTIFY) {
         if (reinterpret_cast<const xcb_mapping_notify_event_t &>(event).request != XCB_MAPPING_KEYBOARD)

@@ -2,10 +2,9 @@
 
 #include "hotkey/HotkeyMatch.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdint>
 
+struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -17,13 +16,13 @@ class HotkeyKeymap {
 public:
     explicit HotkeyKeymap(xcb_connection_t *connection);
     ~HotkeyKeymap();
-    HotkeyKeymap(const HotkeyKeymap &) = delete;
-    HotkeyKeymap &operator=(const HotkeyKeymap &) = delete;
+    Q_DISABLE_COPY(HotkeyKeymap)
 
     // Reads the map and the keyboard state afresh.
     hotkey::MKeys read();
-    // Whether `event` moves the M keys; if so, `keys` holds them anew.
-    bool follow(const xcb_generic_event_t &event, hotkey::MKeys &keys);
+    // Whether `event`, an xcb event read on the connection, moves the M
+    // keys; if so, `keys` holds them anew.
+    bool follow(const void *event, hotkey::MKeys &keys);
 
 private:
     hotkey::MKeys fromXkb() const;

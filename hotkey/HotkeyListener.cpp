@@ -31,12 +31,28 @@ constexpr char kOpenFailed[] = "XOpenDisplay failed: cannot register global hotk
 constexpr char kNoKey[] =
     "Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M";
 
+// True when the server took every request without an error. Checking is a
+// round trip, so the requests are done when it returns.
+bool allGranted(xcb_connection_t *connection, const QVector<xcb_void_cookie_t> &cookies)
+{
+    bool granted = true;
+    for (const xcb_void_cookie_t cookie : cookies)
+        if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
+            granted = false;
+    return granted;
+}
+
+// Checked as well: when nothing is grabbed after them, no later request
+// would carry the releases out of xcb's buffer, and the old keys would stay
+// ours until the next keymap read.
 void ungrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, const hotkey::KeyCodes &keys)
 {
+    QVector<xcb_void_cookie_t> cookies;
     for (const uint32_t root : roots)
         for (const uint8_t key : keys)
             for (const hotkey::Combination &combination : hotkey::kCombinations)
-                xcb_ungrab_key(connection, key, root, combination.modifiers);
+                cookies.append(xcb_ungrab_key_checked(connection, key, root, combination.modifiers));
+    allGranted(connection, cookies);
 }
 
 // Checked: an unchecked refusal would leave the hotkey dead without a word.
@@ -47,11 +63,7 @@ bool grab(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint8_t 
     for (const uint32_t root : roots)
         cookies.append(xcb_grab_key_checked(connection, 1, root, modifiers, key, XCB_GRAB_MODE_ASYNC,
                                             XCB_GRAB_MODE_ASYNC));
-    bool granted = true;
-    for (const xcb_void_cookie_t cookie : cookies)
-        if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
-            granted = false;
-    return granted;
+    return allGranted(connection, cookies);
 }
 
 // Moves the grabs to the keys that carry M now.
@@ -164,9 +176,11 @@ void HotkeyListener::run()
         stopped = listen(connection, keymap, plan);
     }
     // Closing a broken connection would reach that handler too; the process
-    // is going down with the server anyway, so it is left open.
+    // is going down with the server anyway.
     if (stopped)
         XCloseDisplay(display);
+    else
+        brokenDisplay = display;
 }
 
 bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan)
@@ -178,7 +192,7 @@ bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, 
         // Drain what is already buffered: poll() only sees the socket.
         while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(xcb)}) {
             hotkey::MKeys keys;
-            if (keymap.follow(*event, keys)) {
+            if (keymap.follow(event.get(), keys)) {
                 regrab(xcb, connection.roots, plan, keys);
                 continue;
             }

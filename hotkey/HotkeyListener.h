@@ -7,6 +7,7 @@
 
 class HotkeyKeymap;
 class OverlayStarter;
+struct _XDisplay;
 struct xcb_connection_t;
 namespace hotkey {
 class GrabPlan;
@@ -23,8 +24,7 @@ public:
     explicit HotkeyListener(OverlayStarter *starter);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
-    HotkeyListener(const HotkeyListener &) = delete;
-    HotkeyListener &operator=(const HotkeyListener &) = delete;
+    Q_DISABLE_COPY(HotkeyListener)
 
     void start();
 
@@ -45,4 +45,8 @@ private:
     OverlayStarter *starter; // owned by the overlay
     int wakeFd = -1;
     std::thread thread;
+    // A connection whose server went away cannot be closed (see run()): it
+    // is parked here, owned and reachable, while the process goes down with
+    // the server, rather than lost.
+    _XDisplay *brokenDisplay = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtDebug>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -154,7 +155,9 @@ bool replace(const QString &target, const QByteArray &bytes)
     if (file.fd < 0)
         return false;
     if (exists) {
-        ::fchmod(file.fd, old.st_mode & 07777);
+        // A file that cannot take the old mode keeps 0600: never wider.
+        if (::fchmod(file.fd, old.st_mode & 07777) != 0)
+            qWarning() << "Could not keep the permissions of" << target;
         if (::fchown(file.fd, old.st_uid, old.st_gid) != 0) {
             // Only root may give a file away; the user keeps a file of their own.
         }

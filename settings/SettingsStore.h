@@ -77,8 +77,7 @@ class Store {
 public:
     Store();
     ~Store();
-    Store(const Store &) = delete;
-    Store &operator=(const Store &) = delete;
+    Q_DISABLE_COPY(Store)
 
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;

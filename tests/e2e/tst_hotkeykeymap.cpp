@@ -23,6 +23,8 @@ private slots:
     void followsLayoutSwitches_data();
     void followsLayoutSwitches();
     void keymapWithoutM();
+    void layoutWithoutM_data();
+    void layoutWithoutM();
     void refusalToldOncePerKeySet();
 
 private:
@@ -67,9 +69,10 @@ bool reachesClient(RingcastProcess &ringcast, int key)
         return false;
     const int from = ringcast.lines().size();
     keyboard::tapWithCtrlAlt(key);
-    const int z = keyboard::keycodeFor("z");
-    keyboard::tap({z});
-    return probe.waitForPress(z) && probe.presses().contains(key)
+    // A key every layout has marks the end.
+    const int space = keyboard::keycodeFor("space");
+    keyboard::tap({space});
+    return probe.waitForPress(space) && probe.presses().contains(key)
            && !ringcast.waitForLine("Animation started", 300, from);
 }
 
@@ -145,6 +148,39 @@ void HotkeyKeymapTest::keymapWithoutM()
     QVERIFY(plays(x, *ringcast, m, QPoint(320, 330)));
     QCOMPARE(ringcast->countLines(kNoKey), 1);
     QCOMPARE(ringcast->countLines(kRefused), 0);
+}
+
+void HotkeyKeymapTest::layoutWithoutM_data()
+{
+    // Layouts in turn before the switch to one with no M; the first is the
+    // one at start.
+    QTest::addColumn<QStringList>("history");
+    QTest::newRow("us") << QStringList{"us"};
+    QTest::newRow("fr") << QStringList{"fr"};
+    QTest::newRow("us, then fr") << QStringList{"us", "fr"};
+}
+
+// The last grab is released when no key is left to grab: the key that gave
+// M is the focused client's again.
+void HotkeyKeymapTest::layoutWithoutM()
+{
+    QFETCH(QStringList, history);
+    std::unique_ptr<RingcastProcess> ringcast;
+    for (const QString &layout : history) {
+        QVERIFY(setLayout(layout));
+        if (!ringcast)
+            QVERIFY(ringcast = started());
+        QVERIFY2(plays(x, *ringcast, keyboard::keycodeFor("m"), QPoint(200, 250)), qPrintable(layout));
+    }
+    const int m = keyboard::keycodeFor("m");
+    QVERIFY(setLayout("ru"));
+    QCOMPARE(keyboard::keycodeFor("m"), 0);
+    QVERIFY(ringcast->waitForLine(kNoKey));
+    QVERIFY(reachesClient(*ringcast, m));
+    QCOMPARE(ringcast->countLines(kNoKey), 1);
+
+    QVERIFY(setLayout(history.last()));
+    QVERIFY(plays(x, *ringcast, m, QPoint(260, 270)));
 }
 
 void HotkeyKeymapTest::refusalToldOncePerKeySet()

@@ -121,7 +121,7 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileLockIsHeld()
     QTimer::singleShot(0, &keyHandler, [&] {
         QElapsedTimer clock;
         clock.start();
-        QMetaObject::invokeMethod(dialog.current(), "saveSettings", Qt::DirectConnection);
+        static_cast<SettingsDialog *>(dialog.current())->pressOk();
         okMs = clock.elapsed();
     });
     emit keyHandler.openSettings();

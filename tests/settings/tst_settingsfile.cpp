@@ -35,6 +35,8 @@ void writeFile(const QString &path, const QByteArray &bytes, bool newTime = true
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
     if (!newTime)
         return;
+    // Written out first: the flush at close would set the time again.
+    QVERIFY(file.flush());
     // Qt's store rereads a file only when its size or time has changed.
     static qint64 stamp = QDateTime::currentSecsSinceEpoch() + 1000000;
     QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime));
@@ -374,7 +376,7 @@ void SettingsFileTest::failedWriteKeepsOldFile()
     failAfter = allowed;
     {
         WriteCallSet seam(reinterpret_cast<settings::file::WriteCall>(call));
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+        dialog.pressOk();
     }
     const QString warning = QStringLiteral("Could not save settings to \"%1\"").arg(config.settingsPath());
     QCOMPARE(log.count(warning), saved ? 0 : 1);
@@ -404,7 +406,7 @@ void SettingsFileTest::fullDiskKeepsOldFile()
     writeFile(path, old);
     SettingsDialog dialog;
     testsupport::LogCapture log;
-    QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+    dialog.pressOk();
     const QByteArray after = readFile(path);
     const QStringList left = leftovers(path);
     ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH);
