@@ -8,15 +8,11 @@
 
 namespace {
 
+// Nothing of theirs outlives the test's server; no need to ask them nicely.
 void end(QProcess &process)
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+    process.kill();
+    process.waitForFinished(3000);
 }
 
 } // namespace
