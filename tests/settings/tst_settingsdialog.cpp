@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTranslator>
 #include <QXmlStreamReader>

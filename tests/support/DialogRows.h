@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
