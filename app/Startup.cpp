@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/SettingsRequests.h"
+#include "desktop/FirstRunNotice.h"
+#include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
 #include "input/ShakePollThread.h"
@@ -12,6 +14,8 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QFileInfo>
+#include <QTimer>
 #include <QtDebug>
 
 #include <csignal>
@@ -31,6 +35,9 @@ constexpr char kAlreadyRunning[] = "Ringcast is already running on this display"
 constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
     "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
+
+// The hotkey in Qt's portable text; today always this one.
+constexpr char kHotkey[] = "Ctrl+Alt+M";
 
 enum class Mode { Normal, Settings, Help, Version };
 
@@ -117,6 +124,26 @@ bool waylandSession()
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
+// A start that finds no settings file says, once the event loop runs, how to
+// call the program. The file it then creates marks the word as said; a
+// session with no notification service hears it at a later start.
+std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
+{
+    const settings::Store store;
+    if (QFileInfo::exists(store.fileName()))
+        return nullptr;
+    auto notifier = std::make_unique<FirstRunNotifier>(
+        firstrun::notice(QLatin1String(kHotkey), store.read(settings::enableShake)));
+    QObject::connect(notifier.get(), &FirstRunNotifier::shown, watcher, [watcher] {
+        settings::Store created;
+        if (!created.create())
+            qWarning() << "Could not save settings to" << created.fileName();
+        watcher->markSeen();
+    });
+    QTimer::singleShot(0, notifier.get(), &FirstRunNotifier::send);
+    return notifier;
+}
+
 int runNormal(QApplication &app)
 {
     if (waylandSession())
@@ -134,6 +161,7 @@ int runNormal(QApplication &app)
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get());
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
+    const auto notifier = firstRunNotice(watcher.get());
     app.installEventFilter(keyHandler.get());
     // Last, so it is stopped and joined before the overlay it posts to goes.
     HotkeyListener hotkeyListener(starter);
@@ -168,6 +196,8 @@ int runRingcast(int &argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Before any window is built; the log and the usage stay in English.
+    const Translations translations(QLocale::system(), Translations::programFolder());
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
         printUsage();

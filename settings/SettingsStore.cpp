@@ -229,4 +229,9 @@ bool Store::commit()
     return settings.isEmpty() || save(path, settings);
 }
 
+bool Store::create()
+{
+    return save(path, {});
+}
+
 } // namespace settings

@@ -94,6 +94,10 @@ public:
     // Saves pending writes now and tells whether the file holds them. A save
     // that cannot take the file's lock within a short wait fails.
     bool commit();
+    // Makes the user's file exist, empty if there was none, so that every
+    // setting keeps its default and the system files their say; a file that
+    // exists is left as it is. Tells whether the file is there.
+    bool create();
     QString fileName() const { return path; }
 
     // How long a save waits for another process's lock, in milliseconds.

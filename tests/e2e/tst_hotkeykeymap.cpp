@@ -206,10 +206,11 @@ void HotkeyKeymapTest::refusalToldOncePerKeySet()
     QVERIFY(setLayout("fr"));
     QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M " + kRefused, 5000, from));
     QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M with Num Lock " + kRefused, 5000, from));
+    const int told = ringcast->lines().size();
     // Back to a key set already told, then a map change that keeps it.
     QVERIFY(setLayout("us"));
     QVERIFY(keyboard::run("xmodmap", {"-e", "keysym n = n N"}));
-    QVERIFY(!ringcast->waitForLine(kRefused, 1000, from + 2));
+    QVERIFY(!ringcast->waitForLine(kRefused, 1000, told));
     QCOMPARE(ringcast->countLines(kRefused), 4);
     QCOMPARE(ringcast->raw().state(), QProcess::Running);
     XCloseDisplay(other);
