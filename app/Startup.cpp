@@ -186,6 +186,9 @@ int runRingcast(int &argc, char **argv)
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a write past a file size limit (ulimit -f) fails with EFBIG,
+    // and the save of the settings fails as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Nothing here draws with OpenGL, yet Qt's xcb plugin loads the whole GL
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))

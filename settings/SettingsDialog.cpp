@@ -163,6 +163,7 @@ void SettingsDialog::saveSettings()
     store.write(settings::shakeExcludedPrograms, programNames(shakeExcludedProgramsLineEdit->text()));
     accept();
     // The dialog closes either way; a lost save must not pass in silence.
-    if (!store.commit())
+    // While the save waits for another saver's lock, the program runs on.
+    if (!store.commitInBackground())
         qWarning() << "Could not save settings to" << store.fileName();
 }
