@@ -101,7 +101,12 @@ void ShakeRulesTest::start(const QByteArray &settings)
 {
     config.write("[General]\n" + settings + "\n");
     x.movePointer(kLeft.x(), kLeft.y()); // the instance's first sample
-    process = std::make_unique<RingcastProcess>();
+    // No session bus, not even one started for the display: Qt's accessibility
+    // bridge asks for the bus at the first animation, and libdbus would fork to
+    // launch one. Under TSan such a child can hang before its exec, holding the
+    // X connection and with it the display's claim, so the next row's
+    // instance would find the display taken.
+    process = std::make_unique<RingcastProcess>(QStringList(), QStringList{"DBUS_SESSION_BUS_ADDRESS=disabled:"});
     QVERIFY(process->waitForLine("Ringcast started"));
 }
 
