@@ -101,12 +101,7 @@ void ShakeRulesTest::start(const QByteArray &settings)
 {
     config.write("[General]\n" + settings + "\n");
     x.movePointer(kLeft.x(), kLeft.y()); // the instance's first sample
-    // No session bus, not even one started for the display: Qt's accessibility
-    // bridge asks for the bus at the first animation, and libdbus would fork to
-    // launch one. Under TSan such a child can hang before its exec, holding the
-    // X connection and with it the display's claim, so the next row's
-    // instance would find the display taken.
-    process = std::make_unique<RingcastProcess>(QStringList(), QStringList{"DBUS_SESSION_BUS_ADDRESS=disabled:"});
+    process = std::make_unique<RingcastProcess>(QStringList());
     QVERIFY(process->waitForLine("Ringcast started"));
 }
 
