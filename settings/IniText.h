@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -43,9 +44,11 @@ Layout parse(const QByteArray &text);
 
 // The value of `key`'s last assignment, converted as QSettings converts it,
 // or nothing when the key has no assignment. An encoded value (@Variant,
-// @DateTime) gives an invalid variant marked `encoded`. Values are UTF-8
-// when `utf8`, else Latin-1: QSettings decodes every file of a store as
-// UTF-8 once any of them starts with a byte order mark.
+// @DateTime) gives an invalid variant marked `encoded`. A list ("a, b") is a
+// QStringList, or a QVariantList when an item is a value of another type
+// ("@Invalid()", "@ByteArray(...)"), an encoded item an invalid one. Values
+// are UTF-8 when `utf8`, else Latin-1: QSettings decodes every file of a
+// store as UTF-8 once any of them starts with a byte order mark.
 struct Value {
     QVariant variant;
     bool encoded = false;
@@ -57,5 +60,10 @@ std::optional<Value> value(const QByteArray &text, const Layout &layout, const Q
 // bytes are kept.
 using Setting = std::pair<QString, QByteArray>;
 QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings);
+
+// The text QSettings writes for a string list: the items escaped and joined
+// by ", "; an empty list as "@Invalid()". One item reads back as a string,
+// whose toStringList() is the list again.
+QByteArray listText(const QStringList &items);
 
 } // namespace settings::ini

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -39,6 +40,28 @@ void addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
     row->addWidget(caption);
     row->addWidget(editor);
     layout->addLayout(row);
+}
+
+// A check box is announced by its own text.
+QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text, bool checked)
+{
+    auto *checkBox = new QCheckBox(text);
+    checkBox->setAccessibleName(text);
+    checkBox->setChecked(checked);
+    layout->addWidget(checkBox);
+    return checkBox;
+}
+
+// The names as typed between commas, blanks and empty ones dropped.
+QStringList programNames(const QString &text)
+{
+    QStringList names;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
 }
 
 } // namespace
@@ -73,13 +96,8 @@ void SettingsDialog::initUI()
     sizeMultiplierSpinBox->setValue(settings::sizeMultiplierPercent.defaultValue);
     addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
 
-    enableAnimationCheckBox = new QCheckBox(tr("Enable Animation"));
-    enableAnimationCheckBox->setAccessibleName(enableAnimationCheckBox->text());
-    layout->addWidget(enableAnimationCheckBox);
-    enableShakeCheckBox = new QCheckBox(tr("Enable Shake Trigger"));
-    enableShakeCheckBox->setAccessibleName(enableShakeCheckBox->text());
-    enableShakeCheckBox->setChecked(true);
-    layout->addWidget(enableShakeCheckBox);
+    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"), false);
+    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"), true);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
     shakeDistanceSpinBox->setValue(settings::shakeDistance.defaultValue);
@@ -90,6 +108,14 @@ void SettingsDialog::initUI()
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
     shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
     addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
+
+    ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"),
+                                                   settings::ignoreShakeWhileDragging.defaultValue);
+    ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In Full Screen"),
+                                                  settings::ignoreShakeInFullScreen.defaultValue);
+    shakeExcludedProgramsLineEdit = new QLineEdit;
+    shakeExcludedProgramsLineEdit->setPlaceholderText(tr("Comma-separated window classes"));
+    addRow(layout, tr("Programs Without Shake:"), shakeExcludedProgramsLineEdit);
 
     auto *buttons = new QHBoxLayout;
     auto *okButton = new QPushButton(tr("OK"));
@@ -115,6 +141,9 @@ void SettingsDialog::loadSettings()
     shakeDistanceSpinBox->setValue(store.read(settings::shakeDistance));
     shakeWindowSpinBox->setValue(store.read(settings::shakeWindowMs));
     shakeAlternationsSpinBox->setValue(store.read(settings::shakeAlternations));
+    ignoreShakeWhileDraggingCheckBox->setChecked(store.read(settings::ignoreShakeWhileDragging));
+    ignoreShakeInFullScreenCheckBox->setChecked(store.read(settings::ignoreShakeInFullScreen));
+    shakeExcludedProgramsLineEdit->setText(store.read(settings::shakeExcludedPrograms).join(QLatin1String(", ")));
 }
 
 void SettingsDialog::saveSettings()
@@ -129,6 +158,9 @@ void SettingsDialog::saveSettings()
     store.write(settings::shakeWindowMs, shakeWindowSpinBox->value());
     store.write(settings::shakeAlternations, shakeAlternationsSpinBox->value());
     store.write(settings::enableAnimation, enableAnimationCheckBox->isChecked());
+    store.write(settings::ignoreShakeWhileDragging, ignoreShakeWhileDraggingCheckBox->isChecked());
+    store.write(settings::ignoreShakeInFullScreen, ignoreShakeInFullScreenCheckBox->isChecked());
+    store.write(settings::shakeExcludedPrograms, programNames(shakeExcludedProgramsLineEdit->text()));
     accept();
     // The dialog closes either way; a lost save must not pass in silence.
     // While the save waits for another saver's lock, the program runs on.

@@ -4,10 +4,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QSpinBox;
 
-// Edits the nine stored settings. The editors are filled from the store on
-// construction and at each refill(); OK writes all nine back and accepts,
+// Edits the stored settings. The editors are filled from the store on
+// construction and at each refill(); OK writes them all back and accepts,
 // Cancel rejects.
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -38,4 +39,7 @@ private:
     QSpinBox *shakeDistanceSpinBox;
     QSpinBox *shakeWindowSpinBox;
     QSpinBox *shakeAlternationsSpinBox;
+    QCheckBox *ignoreShakeWhileDraggingCheckBox;
+    QCheckBox *ignoreShakeInFullScreenCheckBox;
+    QLineEdit *shakeExcludedProgramsLineEdit;
 };

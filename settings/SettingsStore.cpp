@@ -68,12 +68,15 @@ void report(const QString &file, file::Problem problem)
         qWarning() << "Could not read settings from" << file;
 }
 
+// Each value reads from the new text as it reads from its line alone.
 bool holdsSettings(const QByteArray &text, const QVector<ini::Setting> &settings)
 {
     const ini::Layout layout = ini::parse(text);
     for (const ini::Setting &setting : settings) {
+        const QByteArray alone = setting.first.toLatin1() + '=' + setting.second;
+        const auto wanted = ini::value(alone, ini::parse(alone), setting.first, false);
         const auto value = ini::value(text, layout, setting.first, false);
-        if (!value || value->encoded || value->variant.toString().toLatin1() != setting.second)
+        if (!value || value->encoded || !wanted || value->variant != wanted->variant)
             return false;
     }
     return true;
@@ -174,6 +177,12 @@ bool Store::read(const BoolKey &key) const
     return stored ? stored->value.toBool() : key.defaultValue;
 }
 
+QStringList Store::read(const ListKey &key) const
+{
+    const Stored *stored = find(key.name);
+    return stored ? stored->value.toStringList() : QStringList();
+}
+
 void Store::set(const char *key, const QVariant &value, const QByteArray &text)
 {
     const QString name = QLatin1String(key);
@@ -198,6 +207,11 @@ void Store::write(const IntKey &key, int value)
 void Store::write(const BoolKey &key, bool value)
 {
     set(key.name, value, value ? "true" : "false");
+}
+
+void Store::write(const ListKey &key, const QStringList &value)
+{
+    set(key.name, value, ini::listText(value));
 }
 
 bool Store::commitInBackground()

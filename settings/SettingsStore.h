@@ -9,7 +9,7 @@
 #include <climits>
 #include <optional>
 
-// The nine persistent settings, one constant each: name, default and the
+// The persistent settings, one constant each: name, default and the
 // range the dialog allows, declared in the order the dialog shows them. Every
 // reader and writer names its setting by one of these.
 namespace settings {
@@ -34,6 +34,11 @@ struct BoolKey {
     bool defaultValue;
 };
 
+// A list of names, stored as Qt's store writes a string list; empty by default.
+struct ListKey {
+    const char *name;
+};
+
 // The rings' styles, as `colorMode` stores them.
 enum class ColorMode { White = 0, Red = 1, Rainbow = 2 };
 
@@ -47,6 +52,10 @@ inline constexpr BoolKey enableShake{"enableShake", true};
 inline constexpr IntKey shakeDistance{"shakeDistance", 80, 10, 1000};
 inline constexpr IntKey shakeWindowMs{"shakeWindowMs", 700, 100, 5000, INT_MIN, 5000};
 inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
+inline constexpr BoolKey ignoreShakeWhileDragging{"ignoreShakeWhileDragging", true};
+inline constexpr BoolKey ignoreShakeInFullScreen{"ignoreShakeInFullScreen", true};
+// WM_CLASS instance or class names of programs the shake leaves alone.
+inline constexpr ListKey shakeExcludedPrograms{"shakeExcludedPrograms"};
 
 // One look at the store for the length of one operation, in the file format
 // and places of Qt's per-user store for organization "Ringcast" and
@@ -73,12 +82,14 @@ public:
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;
     bool read(const BoolKey &key) const;
+    QStringList read(const ListKey &key) const;
     // The value limited to the key's floor and ceiling.
     int readBounded(const IntKey &key) const { return readBounded(key, key.defaultValue); }
     int readBounded(const IntKey &key, int fallback) const;
 
     void write(const IntKey &key, int value);
     void write(const BoolKey &key, bool value);
+    void write(const ListKey &key, const QStringList &value);
 
     // Saves pending writes now and tells whether the file holds them. A save
     // waits for another process's lock for a few seconds at most (SaveLock).
