@@ -58,14 +58,6 @@ const std::array<QPointF, 10> &starOffsets()
     return offsets;
 }
 
-void fillStar(QPainter &painter, const QPointF &centre)
-{
-    std::array<QPointF, 10> points = starOffsets();
-    for (QPointF &point : points)
-        point = centre + point;
-    painter.drawPolygon(points.data(), int(points.size()));
-}
-
 void qtGlow(QPainter &painter, const QRect &ring, double p)
 {
     const QColor base = QColor::fromHsv(0, 255, 255, glowAlpha(p, 0));
@@ -175,14 +167,8 @@ void paintParticles(QPainter &painter, const Frame &frame)
         const QRectF box(p.position.x() - reach, p.position.y() - reach, 2 * reach, 2 * reach);
         if (!toDevice.mapRect(box).adjusted(-1, -1, 1, 1).intersects(device))
             continue;
-        QColor color = p.color;
-        color.setAlphaF(std::clamp(p.life, 0.0, 1.0));
-        painter.setBrush(QBrush(color, Qt::SolidPattern));
-        if (burst)
-            painter.drawEllipse(QRectF(p.position.x() - kDiscRadius, p.position.y() - kDiscRadius,
-                                       2 * kDiscRadius, 2 * kDiscRadius));
-        else
-            fillStar(painter, p.position);
+        painter.setBrush(QBrush(particleColor(p), Qt::SolidPattern));
+        fillParticle(painter, burst, p.position);
     }
 }
 
@@ -230,6 +216,25 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
 }
 
 } // namespace
+
+QColor particleColor(const animation::Particle &particle)
+{
+    QColor color = particle.color;
+    color.setAlphaF(std::clamp(particle.life, 0.0, 1.0));
+    return color;
+}
+
+void fillParticle(QPainter &painter, bool disc, const QPointF &at)
+{
+    if (disc) {
+        painter.drawEllipse(QRectF(at.x() - kDiscRadius, at.y() - kDiscRadius, 2 * kDiscRadius, 2 * kDiscRadius));
+        return;
+    }
+    std::array<QPointF, 10> points = starOffsets();
+    for (QPointF &point : points)
+        point = at + point;
+    painter.drawPolygon(points.data(), int(points.size()));
+}
 
 int ringSpacing(int effectiveRadius)
 {

@@ -87,6 +87,12 @@ bool ringsGlow(const Frame &frame);
 // A frame it is unsure of counts as showing something.
 bool showsNothing(const Frame &frame, const QSize &size);
 
+// A particle's colour, its alpha its life.
+QColor particleColor(const animation::Particle &particle);
+// Fills a Burst disc (`disc`) or a Fountain star about `at` with the
+// painter's brush.
+void fillParticle(QPainter &painter, bool disc, const QPointF &at);
+
 // Draws `frame` with `painter`; an antialiasing painter draws the rings' lines
 // as one radial profile, a plain one strokes them.
 void paint(QPainter &painter, const Frame &frame);

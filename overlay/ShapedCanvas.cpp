@@ -55,6 +55,17 @@ void sqrtInPlace(float *values, int count)
         values[i] = std::sqrt(values[i]);
 }
 
+// A solid colour blended source over `count` pixels, as Qt's solid fills do.
+inline void blendSolid(QRgb *pixel, int count, QRgb source)
+{
+    const uint alpha = qAlpha(source);
+    if (alpha == 255)
+        std::fill_n(pixel, count, source);
+    else
+        for (int i = 0; i < count; ++i)
+            pixel[i] = source + byteMul(pixel[i], 255 - alpha);
+}
+
 // Opaque in its own colour or empty, by the threshold; the last answer is
 // kept in `in` and `out`, since neighbouring pixels are mostly alike.
 inline QRgb shown(QRgb pixel, QRgb &in, QRgb &out)
@@ -107,7 +118,9 @@ void ShapedCanvas::paint(QImage &image, const Frame &frame)
     known = image.constBits();
     knownSize = image.size();
     markTiles(image, frame);
-    {
+    if (frame.effect == animation::Burst || frame.effect == animation::Fountain) {
+        drawParticles(image, frame);
+    } else {
         QPainter painter(&image);
         effectpaint::paint(
             painter, frame,
@@ -434,18 +447,83 @@ void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, 
         return;
     }
     const QRgb source = premultiplied(color);
-    const uint alpha = qAlpha(source);
-    if (!alpha)
+    if (!qAlpha(source))
         return; // Qt draws nothing with a clear pen
     const qsizetype stride = image.bytesPerLine();
-    for (const Span &span : learnt.spans) {
-        QRgb *pixel = reinterpret_cast<QRgb *>(bits + span.y * stride) + span.x;
-        if (alpha == 255)
-            std::fill_n(pixel, span.length, source);
-        else
-            for (int i = 0; i < span.length; ++i)
-                pixel[i] = source + byteMul(pixel[i], 255 - alpha);
+    for (const Span &span : learnt.spans)
+        blendSolid(reinterpret_cast<QRgb *>(bits + span.y * stride) + span.x, span.length, source);
+}
+
+// Device pixels from a particle's centre to the edge of its sprite.
+static int spriteReach(qreal ratio)
+{
+    return int(std::ceil(std::max(kDiscRadius, kStarOuter) * ratio + kSlack));
+}
+
+// Each particle as its sprite, at the nearest step, clipped to the image.
+void ShapedCanvas::drawParticles(QImage &image, const Frame &frame)
+{
+    if (!frame.particles)
+        return;
+    const qreal ratio = image.devicePixelRatio();
+    const bool disc = frame.effect == animation::Burst;
+    const int width = image.width(), height = image.height(), reach = spriteReach(ratio);
+    const qsizetype stride = image.bytesPerLine();
+    for (const animation::Particle &p : *frame.particles) {
+        const QPointF at = p.position * ratio;
+        if (!(at.x() > -reach && at.x() < width + reach && at.y() > -reach && at.y() < height + reach))
+            continue; // none of it shows, or not a number
+        const QRgb source = premultiplied(particleColor(p));
+        if (!qAlpha(source))
+            continue;
+        const int stepsX = int(std::lround(at.x() * kSpriteSteps)), stepsY = int(std::lround(at.y() * kSpriteSteps));
+        // Whole pixels rounded down, and the steps into the last one.
+        const int baseX = (stepsX - ((stepsX % kSpriteSteps + kSpriteSteps) % kSpriteSteps)) / kSpriteSteps;
+        const int baseY = (stepsY - ((stepsY % kSpriteSteps + kSpriteSteps) % kSpriteSteps)) / kSpriteSteps;
+        for (const Span &span : sprite(disc, stepsX - baseX * kSpriteSteps, stepsY - baseY * kSpriteSteps, ratio)) {
+            const int y = baseY + span.y, x0 = std::max(0, baseX + span.x);
+            const int x1 = std::min(width, baseX + span.x + span.length);
+            if (y >= 0 && y < height && x0 < x1)
+                blendSolid(reinterpret_cast<QRgb *>(bits + y * stride) + x0, x1 - x0, source);
+        }
     }
+}
+
+// The pixels, as spans from the whole pixel it sits in, that Qt's fill of a
+// particle covers `stepX`, `stepY` steps into that pixel, learnt from one fill.
+const std::vector<ShapedCanvas::Span> &ShapedCanvas::sprite(bool disc, int stepX, int stepY, qreal ratio)
+{
+    if (ratio != spriteRatio) {
+        sprites.clear();
+        spriteRatio = ratio;
+    }
+    const int key = (int(disc) * kSpriteSteps + stepY) * kSpriteSteps + stepX;
+    if (auto found = sprites.find(key); found != sprites.end())
+        return found->second;
+    const int origin = spriteReach(ratio) + 1;
+    QImage learnt(2 * origin, 2 * origin, QImage::Format_ARGB32_Premultiplied);
+    learnt.setDevicePixelRatio(ratio);
+    learnt.fill(0);
+    {
+        QPainter painter(&learnt);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        const QPointF at(origin + double(stepX) / kSpriteSteps, origin + double(stepY) / kSpriteSteps);
+        fillParticle(painter, disc, at / ratio);
+    }
+    std::vector<Span> spans;
+    for (int y = 0; y < learnt.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(learnt.constScanLine(y));
+        for (int x = 0; x < learnt.width(); ++x) {
+            if (!row[x])
+                continue;
+            const int start = x;
+            while (x < learnt.width() && row[x])
+                ++x;
+            spans.push_back({int16_t(y - origin), int16_t(start - origin), int16_t(x - start)});
+        }
+    }
+    return sprites.emplace(key, std::move(spans)).first->second;
 }
 
 } // namespace effectpaint

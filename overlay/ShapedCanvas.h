@@ -22,7 +22,10 @@ struct Glow;
 // buffer: the same pixels and mask as paintShaped, for less work. Only the
 // 8 x 8 tiles that the last frame or this one can touch are cleared and
 // made opaque-or-empty; the rings' lines are stroked by Qt once per radius
-// and then blended from the pixels that stroke covered.
+// and then blended from the pixels that stroke covered, and the particles
+// are blended from the pixels Qt's fill of one at the nearest 1/32 of a
+// pixel covered: a pixel whose centre lies that near a particle's edge may
+// show where Qt's would not, or the other way round.
 class ShapedCanvas {
 public:
     // Paints `frame` into `image` (device pixels, its device pixel ratio
@@ -66,6 +69,8 @@ private:
     };
     const Disc &disc(const QImage &image, const QRect &box);
     void forgetLargerThan(int radius);
+    void drawParticles(QImage &image, const Frame &frame);
+    const std::vector<Span> &sprite(bool disc, int stepX, int stepY, qreal ratio);
 
     const uchar *known = nullptr; // the image whose content the tiles describe
     uchar *bits = nullptr;        // the image being painted
@@ -89,6 +94,12 @@ private:
     // the next animation, and are dropped.
     static constexpr size_t kKeptDiscs = 256;
     std::map<int, Disc> discs;
+    // The pixels Qt's fill of a particle covers, by its shape and where in
+    // its pixel it sits (in 1/kSpriteSteps of a device pixel), for one
+    // pixel ratio: at most 2 x kSpriteSteps^2 of them.
+    static constexpr int kSpriteSteps = 32;
+    qreal spriteRatio = 0;
+    std::map<int, std::vector<Span>> sprites;
 };
 
 } // namespace effectpaint

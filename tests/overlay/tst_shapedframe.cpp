@@ -67,6 +67,29 @@ QString beyondTolerance(const QImage &image, const QImage &wanted, const QImage 
     return QString();
 }
 
+// Where the canvas's particle frame `image` and plain painting's `wanted`
+// differ other than on an edge of plain painting's frame: the canvas places
+// each particle's shape at the nearest 1/32 of a pixel, so a pixel whose
+// centre lies that near a particle's edge may be covered where Qt's is not,
+// or the other way round, and show another blend (what lies beyond the
+// frame is unknown). `differing` counts the pixels that differ at all.
+QString beyondParticleEdge(const QImage &image, const QImage &wanted, int *differing)
+{
+    for (int y = 0; y < wanted.height(); ++y)
+        for (int x = 0; x < wanted.width(); ++x) {
+            if (image.pixel(x, y) == wanted.pixel(x, y))
+                continue;
+            ++*differing;
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    edge |= !wanted.valid(x + dx, y + dy) || wanted.pixel(x + dx, y + dy) != wanted.pixel(x, y);
+            if (!edge)
+                return describe(image, x, y) + QStringLiteral(", want ") + describe(wanted, x, y);
+        }
+    return QString();
+}
+
 // Whether `mask` has exactly the opaque pixels of `image`.
 bool maskOf(const QImage &mask, const QImage &image)
 {
@@ -232,7 +255,8 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes_data()
 // lines from Qt's strokes: every frame of an animation, played twice into
 // one buffer after another effect's, must come out as plain painting makes
 // it, pixel for pixel, mask bit for mask bit; the Red glows, its own fill,
-// within kGlowTolerance.
+// within kGlowTolerance, and the particles, its own placing of Qt's shapes,
+// up to an edge moved by a pixel.
 void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
 {
     QFETCH(int, effect);
@@ -274,6 +298,12 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
                 QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(fault)));
                 mostDiffering = std::max(mostDiffering, differing);
                 QVERIFY2(maskOf(canvas.mask(), buffer), qPrintable(QString::number(frames)));
+            } else if (frame.effect != Ringcast::Rings) {
+                int differing = 0;
+                const QString fault = beyondParticleEdge(buffer, plain, &differing);
+                QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(fault)));
+                mostDiffering = std::max(mostDiffering, differing);
+                QVERIFY2(maskOf(canvas.mask(), buffer), qPrintable(QString::number(frames)));
             } else {
                 if (buffer != plain)
                     QFAIL(qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(firstDifference(buffer, plain))));
@@ -283,7 +313,8 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
         }
     }
     QVERIFY(frames > 60);
-    // At most 1 % of a frame's pixels, on the threshold's circle or under a line.
+    // At most 1 % of a frame's pixels, on the threshold's circle, under a
+    // line or on a particle's edge.
     qInfo("at most %d pixels differ in a frame", mostDiffering);
     QVERIFY(mostDiffering <= int(400 * ratio * ratio));
 }
