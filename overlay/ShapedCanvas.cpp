@@ -512,17 +512,19 @@ const std::vector<ShapedCanvas::Span> &ShapedCanvas::sprite(bool disc, int stepX
         fillParticle(painter, disc, at / ratio);
     }
     std::vector<Span> spans;
-    for (int y = 0; y < learnt.height(); ++y) {
+    const int side = learnt.width();
+    for (int y = 0; y < side; ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(learnt.constScanLine(y));
-        for (int x = 0; x < learnt.width(); ++x) {
+        for (int x = 0; x < side; ++x) {
             if (!row[x])
                 continue;
             const int start = x;
-            while (x < learnt.width() && row[x])
+            while (x < side && row[x])
                 ++x;
             spans.push_back({int16_t(y - origin), int16_t(start - origin), int16_t(x - start)});
         }
     }
+    spans.shrink_to_fit();
     return sprites.emplace(key, std::move(spans)).first->second;
 }
 
