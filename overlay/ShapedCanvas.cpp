@@ -21,6 +21,9 @@ namespace {
 constexpr int kTile = 8; // pixels a side: one byte of the mask wide
 // Device pixels around a shape's outline that Qt's rasterizer may still set.
 constexpr double kSlack = 2.0;
+// A plain fill covers the pixels whose centres it holds: half a pixel
+// beyond its outline, and half again for Qt's rounding of the outline.
+constexpr double kFillSlack = 1.0;
 // A line is learnt with this half-covering pen: a pixel that the stroke
 // sets partly or twice comes out other than kProbe's own premultiplied value.
 const QColor kProbe(255, 255, 255, 128);
@@ -166,7 +169,7 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
             markRing(centre, inner, line + kLineHalfWidth + kSlack);
         }
     } else if (frame.particles && (frame.effect == animation::Burst || frame.effect == animation::Fountain)) {
-        const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) * ratio + kSlack;
+        const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) * ratio + kFillSlack;
         for (const animation::Particle &p : *frame.particles) {
             const QPointF at = p.position * ratio;
             markRect(at.x() - reach, at.y() - reach, at.x() + reach, at.y() + reach);
