@@ -1,6 +1,6 @@
 #include "app/SettingsRequests.h"
 
-#include "app/SettingsFileWatcher.h"
+#include "settings/SettingsFileWatcher.h"
 #include "input/GlobalKeyHandler.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsDialog.h"
@@ -14,10 +14,10 @@ InstanceDialog::~InstanceDialog() = default;
 
 QDialog *InstanceDialog::refreshed()
 {
-    // The slot keeps its name in the dialog's meta-object; should it ever be
-    // missing, a new dialog reads the store just as well.
-    if (dialog && QMetaObject::invokeMethod(dialog.get(), "loadSettings", Qt::DirectConnection))
+    if (dialog) {
+        dialog->refill();
         return dialog.get();
+    }
     dialog = std::make_unique<SettingsDialog>();
     // With the overlay hidden the dialog is the only window; closing it must
     // not end the event loop of a program that runs in the background.
@@ -30,9 +30,8 @@ QDialog *InstanceDialog::current() const
     return dialog.get();
 }
 
-SettingsRequestHandler::SettingsRequestHandler(InstanceDialog *dialog, std::function<void()> rereadOverlay,
-                                               std::function<void()> rereadKeyHandler)
-    : dialog(dialog), rereadOverlay(std::move(rereadOverlay)), rereadKeyHandler(std::move(rereadKeyHandler))
+SettingsRequestHandler::SettingsRequestHandler(InstanceDialog *dialog, std::function<void()> reread)
+    : dialog(dialog), reread(std::move(reread))
 {
 }
 
@@ -44,8 +43,13 @@ void SettingsRequestHandler::operator()() const
         return;
     if (dialog->refreshed()->exec() != QDialog::Accepted)
         return;
-    rereadOverlay();
-    rereadKeyHandler();
+    reread();
+}
+
+void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler)
+{
+    overlay->loadSettings();
+    keyHandler->reloadSettings();
 }
 
 void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialog, Ringcast *overlay,
@@ -53,23 +57,20 @@ void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialo
 {
     // Marked before the rereads: a save by someone else after this point
     // still counts as new.
-    auto rereadOverlay = [overlay, watcher] {
+    auto reread = [overlay, keyHandler, watcher] {
         if (watcher)
             watcher->markSeen();
-        overlay->loadSettings();
+        rereadSettings(overlay, keyHandler);
     };
     // Direct: the dialog runs inside the emission, on the GUI thread.
     QObject::connect(keyHandler, &GlobalKeyHandler::openSettings, keyHandler,
-                     SettingsRequestHandler(dialog, rereadOverlay, [keyHandler] { keyHandler->reloadSettings(); }),
-                     Qt::DirectConnection);
+                     SettingsRequestHandler(dialog, reread), Qt::DirectConnection);
 }
 
 void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler)
 {
-    QObject::connect(watcher, &SettingsFileWatcher::changed, keyHandler, [overlay, keyHandler] {
-        overlay->loadSettings();
-        keyHandler->reloadSettings();
-    });
+    QObject::connect(watcher, &SettingsFileWatcher::changed, keyHandler,
+                     [overlay, keyHandler] { rereadSettings(overlay, keyHandler); });
 }
 
 int runStandaloneSettings()

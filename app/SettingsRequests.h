@@ -28,19 +28,20 @@ private:
     std::unique_ptr<SettingsDialog> dialog;
 };
 
+// After a save: the overlay, then the key handler reread the store.
+void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler);
+
 // One settings request of a running instance: runs the dialog modally and,
-// once it is accepted, has the overlay and then the key handler reread the
-// store. Refers to the dialog without owning it.
+// once it is accepted, calls `reread`. Refers to the dialog without owning
+// it.
 class SettingsRequestHandler {
 public:
-    SettingsRequestHandler(InstanceDialog *dialog, std::function<void()> rereadOverlay,
-                           std::function<void()> rereadKeyHandler);
+    SettingsRequestHandler(InstanceDialog *dialog, std::function<void()> reread);
     void operator()() const;
 
 private:
     InstanceDialog *dialog;
-    std::function<void()> rereadOverlay;
-    std::function<void()> rereadKeyHandler;
+    std::function<void()> reread;
 };
 
 // Runs a handler for `dialog` inside every openSettings emission of
@@ -50,8 +51,8 @@ private:
 void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialog, Ringcast *overlay,
                              SettingsFileWatcher *watcher = nullptr);
 
-// Has the overlay and then the key handler reread the store after every save
-// that `watcher` reports, as after an accepted dialog of this instance.
+// Rereads after every save that `watcher` reports, as after an accepted
+// dialog of this instance.
 void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler);
 
 // "--settings": one dialog, run modally; the status is 0 whatever its result.

@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
-#include "app/DisplayClaim.h"
-#include "app/HotkeyListener.h"
-#include "app/SettingsFileWatcher.h"
 #include "app/SettingsRequests.h"
-#include "app/ShakePollThread.h"
-#include "app/XPointer.h"
+#include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
+#include "input/ShakePollThread.h"
+#include "overlay/OverlayStarter.h"
 #include "overlay/Ringcast.h"
+#include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
+#include "x11/DisplayClaim.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -101,14 +101,10 @@ int runNormal(QApplication &app)
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>();
     prepareWindow(*overlay);
+    // Where the hotkey and the shake start the overlay; a child of it.
+    auto *starter = new OverlayStarter(overlay.get());
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    if (auto shakeThread = ShakePollThread::start(overlay.get(), keyHandler->startUp())) {
-        keyHandler->setShakeRunner(std::move(shakeThread));
-    } else {
-        auto *pointer = new XPointer;
-        keyHandler->setPointerSource([pointer] { return pointer->pos(); });
-        keyHandler->setMotionWatch(pointer); // owns it
-    }
+    keyHandler->setShakeRunner(ShakePollThread::start(starter));
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
@@ -117,7 +113,7 @@ int runNormal(QApplication &app)
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
     app.installEventFilter(keyHandler.get());
     // Last, so it is stopped and joined before the overlay it posts to goes.
-    HotkeyListener hotkeyListener(overlay.get());
+    HotkeyListener hotkeyListener(starter);
     hotkeyListener.start();
     qDebug() << "Ringcast started";
     return app.exec();

@@ -1,6 +1,6 @@
 #include "hotkey/HotkeySequence.h"
 
-#include "app/HotkeyMatch.h"
+#include "hotkey/HotkeyMatch.h"
 
 #include <QKeySequence>
 #include <QStringList>

@@ -16,10 +16,13 @@ struct ShakeSettings {
     int shakeAlternations = settings::shakeAlternations.defaultValue;
 };
 
+// The four settings as the store holds them now, the window bounded.
+ShakeSettings readShakeSettings();
+
 // The shake poll's state and one tick of it, whoever times the ticks: the
-// handler's timer on the GUI thread, or a thread of its own. The driver
-// times the next tick with `nextTick` while the state is Ticking, and calls
-// `moved` when the motion watch reports, outside any call of the poll's.
+// poll thread, or a test's clock. The driver times the next tick with
+// `nextTick` while the state is Ticking, and calls `moved` when the motion
+// watch reports, outside any call of the poll's.
 class ShakePoll {
 public:
     // What the poll reads and calls. Without `arm` there is no motion watch.
@@ -58,8 +61,8 @@ private:
     ShakeSchedule shakeSchedule;
 };
 
-// Runs the shake poll somewhere else than on the handler's timer, with a
-// poll of its own; the handler passes every settings change on.
+// Runs a shake poll of its own; the key handler passes every settings
+// change on.
 class ShakeRunner {
 public:
     virtual ~ShakeRunner() = default;

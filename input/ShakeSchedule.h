@@ -33,7 +33,6 @@ public:
     // `canWatch`: whether a motion watch is there to rest on. Without one the
     // poll stays the fixed one; a watch that fails once is not tried again.
     void setCanWatch(bool can);
-    bool canWatch() const { return watchable; }
 
     // Detection switched on (from off: start ticking) or off (stop).
     void setEnabled(bool on);

@@ -1,5 +1,8 @@
 #include "overlay/Compositor.h"
 
+#include "x11/QtConnection.h"
+#include "x11/XcbPtr.h"
+
 #include <QImage>
 #include <QX11Info>
 #include <QtDebug>
@@ -10,17 +13,12 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace compositor {
 
 namespace {
-// Qt's xcb connection, or null without X.
-xcb_connection_t *qtConnection()
-{
-    return QX11Info::isPlatformX11() ? static_cast<xcb_connection_t *>(QX11Info::connection()) : nullptr;
-}
+using x11::qtConnection;
 
 // Qt's connection where it can shape windows: a shape request to a server
 // without the extension would fail with an error.
@@ -85,15 +83,12 @@ void refuseShadow(unsigned long window)
     xcb_connection_t *connection = qtConnection();
     if (!connection)
         return;
-    static const char name[] = "_COMPTON_SHADOW";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
+    const xcb_atom_t atom = x11::internAtom(connection, "_COMPTON_SHADOW");
+    if (atom == XCB_ATOM_NONE)
         return;
     const uint32_t none = 0;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window), atom->atom,
-                        XCB_ATOM_CARDINAL, 32, 1, &none);
-    std::free(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window), atom, XCB_ATOM_CARDINAL,
+                        32, 1, &none);
 }
 
 void announce(unsigned long window)
@@ -106,12 +101,6 @@ void announce(unsigned long window)
     xcb_flush(connection);
 }
 
-void flush()
-{
-    if (xcb_connection_t *connection = qtConnection())
-        xcb_flush(connection);
-}
-
 void ExposureReports::set(unsigned long window, bool on)
 {
     xcb_connection_t *connection = qtConnection();
@@ -120,11 +109,10 @@ void ExposureReports::set(unsigned long window, bool on)
     if (window != target) {
         target = window;
         reported = true;
-        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr);
+        const XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr));
         known = attributes != nullptr;
         qtMask = known ? attributes->your_event_mask : 0;
-        std::free(attributes);
     }
     if (!known || on == reported)
         return;

@@ -30,9 +30,6 @@ void refuseShadow(unsigned long window);
 // anything moves it.
 void announce(unsigned long window);
 
-// Sends what the calls below have queued.
-void flush();
-
 // Whether the X server reports a window's exposures to Qt. A shaped window
 // is exposed wherever its shape grows, every frame; while every frame is
 // put whole anyway, each report only wakes two threads for nothing.

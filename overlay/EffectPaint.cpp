@@ -14,7 +14,6 @@
 namespace effectpaint {
 namespace {
 constexpr double kStarInner = 2.0;
-constexpr double kLineHalfWidth = 1.5; // device pixels: the ring's pen is cosmetic
 constexpr double kProfileStep = 0.25;  // device pixels between the stops of a ring profile
 
 struct RingLook {
@@ -166,9 +165,8 @@ void keepOpaque(QImage &frame, QImage &mask)
                 QRgb &pixel = line[x + bit];
                 if (!pixel)
                     continue;
-                const bool opaque = qAlpha(pixel) >= kShapeAlpha;
-                pixel = opaque ? qUnpremultiply(pixel) | 0xff000000u : 0u;
-                byte |= uchar(opaque) << bit;
+                pixel = shapedPixel(pixel);
+                byte |= uchar(pixel != 0) << bit;
             }
             bits[x / 8] = byte;
         }
@@ -179,7 +177,7 @@ void paintParticles(QPainter &painter, const Frame &frame)
 {
     if (!frame.particles)
         return;
-    const bool burst = frame.effect == Ringcast::Burst;
+    const bool burst = frame.effect == animation::Burst;
     const double reach = burst ? kDiscRadius : kStarOuter;
     // Most particles fly out of the window long before they die, and Qt
     // builds a disc's path before it finds that nothing of it shows.
@@ -190,7 +188,7 @@ void paintParticles(QPainter &painter, const Frame &frame)
     const double ratio = std::max(1.0, target->devicePixelRatioF());
     const QRectF device(0, 0, target->width() * ratio, target->height() * ratio);
     painter.setPen(Qt::NoPen);
-    for (const Ringcast::Particle &p : *frame.particles) {
+    for (const animation::Particle &p : *frame.particles) {
         const QRectF box(p.position.x() - reach, p.position.y() - reach, 2 * reach, 2 * reach);
         if (!toDevice.mapRect(box).adjusted(-1, -1, 1, 1).intersects(device))
             continue;
@@ -217,7 +215,7 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line)
             continue;
         const int r = int(r64);
         const double p = ringProgress(r, effective);
-        if (frame.colorMode == 0) {
+        if (frame.colorMode == int(settings::ColorMode::White)) {
             rings.append({r, p, false, QColor(255, 255, 255, int(220 * p))});
         } else if (ringsGlow(frame)) {
             rings.append({r, p, true, QColor(0, 0, 0, int(200 * p))});
@@ -255,7 +253,7 @@ qint64 ringRadius(int radius, int effectiveRadius, int ring)
 
 bool ringsGlow(const Frame &frame)
 {
-    return frame.colorMode == 1;
+    return frame.colorMode == int(settings::ColorMode::Red);
 }
 
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
@@ -269,9 +267,9 @@ void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
 
 void paint(QPainter &painter, const Frame &frame, const LineStroke &line)
 {
-    if (frame.effect == Ringcast::Burst || frame.effect == Ringcast::Fountain)
+    if (frame.effect == animation::Burst || frame.effect == animation::Fountain)
         paintParticles(painter, frame);
-    else if (frame.effect == Ringcast::Rings)
+    else if (frame.effect == animation::Rings)
         paintRings(painter, frame, line);
 }
 

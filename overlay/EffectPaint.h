@@ -1,8 +1,10 @@
 #pragma once
 
-#include "overlay/Ringcast.h"
+#include "overlay/Animation.h"
+#include "settings/SettingsStore.h"
 
 #include <QPoint>
+#include <QRgb>
 
 #include <functional>
 #include <vector>
@@ -22,17 +24,26 @@ constexpr int kRingCount = 3;
 // shows, opaque, where the blended frame would be at least this opaque. A
 // quarter keeps the fades and the glow reading as they do when blended.
 constexpr int kShapeAlpha = 64;
+// A ring's line: a cosmetic 3 px pen, in device pixels.
+constexpr double kLineHalfWidth = 1.5;
 constexpr double kDiscRadius = 3.0; // a Burst particle, px
 constexpr double kStarOuter = 4.0;  // a Fountain particle's points, px
 
+// A premultiplied pixel as a shaped window shows it: opaque in its own
+// colour where it is at least kShapeAlpha opaque, else empty.
+inline QRgb shapedPixel(QRgb pixel)
+{
+    return qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+}
+
 // What one frame shows: the animation state the drawing reads.
 struct Frame {
-    int effect = Ringcast::Rings;
+    int effect = animation::Rings;
     int radius = 0;          // the countdown, the outer ring's radius; may be 0 or below
     int effectiveRadius = 0; // where the rings start: faded out there
-    int colorMode = 1;       // the rings' style: 0 White, 1 Red, 2 Rainbow
+    int colorMode = int(settings::ColorMode::Red); // the rings' style
     QPoint centre;           // of the rings, px
-    const std::vector<Ringcast::Particle> *particles = nullptr; // null for none
+    const std::vector<animation::Particle> *particles = nullptr; // null for none
 };
 
 // Pixels between one ring and the next, for an effective radius.

@@ -1,6 +1,7 @@
 #include "overlay/FrameUpload.h"
 
-#include <QX11Info>
+#include "x11/QtConnection.h"
+#include "x11/XcbPtr.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -8,15 +9,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdlib>
 
 namespace {
 constexpr int kDepth = 32;
-
-xcb_connection_t *qtConnection()
-{
-    return QX11Info::isPlatformX11() ? static_cast<xcb_connection_t *>(QX11Info::connection()) : nullptr;
-}
 
 // Whether the server takes our premultiplied ARGB words as they lie in memory.
 bool takesOurPixels(xcb_connection_t *connection)
@@ -30,7 +25,7 @@ bool takesOurPixels(xcb_connection_t *connection)
     return false;
 }
 
-bool fits(xcb_get_geometry_reply_t *geometry, const QSize &size)
+bool fits(const xcb_get_geometry_reply_t *geometry, const QSize &size)
 {
     return geometry && geometry->depth == kDepth && geometry->width == size.width()
         && geometry->height == size.height();
@@ -39,7 +34,7 @@ bool fits(xcb_get_geometry_reply_t *geometry, const QSize &size)
 
 std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSize &deviceSize)
 {
-    xcb_connection_t *connection = qtConnection();
+    xcb_connection_t *connection = x11::qtConnection();
     if (!connection || deviceSize.isEmpty())
         return nullptr;
     const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
@@ -57,16 +52,13 @@ std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSi
     }
     const xcb_shm_seg_t segment = xcb_generate_id(connection);
     const auto attachCookie = xcb_shm_attach_checked(connection, segment, uint32_t(id), 1);
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
-    xcb_generic_error_t *attachError = xcb_request_check(connection, attachCookie);
+    const XcbPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+    const XcbPtr<xcb_generic_error_t> attachError(xcb_request_check(connection, attachCookie));
     // Attached or not, the segment goes once the last process detaches.
     shmctl(id, IPC_RMID, nullptr);
-    const bool usable = fits(geometry, deviceSize) && !attachError;
-    std::free(geometry);
-    if (!usable) {
+    if (!fits(geometry.get(), deviceSize) || attachError) {
         if (!attachError)
             xcb_shm_detach(connection, segment);
-        std::free(attachError);
         shmdt(memory);
         return nullptr;
     }
@@ -100,7 +92,7 @@ QImage &FrameUpload::frame()
         // Answered after the server has read the previous frame: requests
         // are handled in order.
         auto *c = static_cast<xcb_connection_t *>(connection);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{pendingRead}, nullptr));
+        XcbPtr<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{pendingRead}, nullptr));
         pendingRead = 0;
     }
     return image;

@@ -5,6 +5,7 @@
 #include "overlay/FrameUpload.h"
 #include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
+#include "x11/QtConnection.h"
 
 #include <QDateTime>
 #include <QExposeEvent>
@@ -17,16 +18,8 @@
 #include <QtPlatformHeaders/QXcbWindowFunctions>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 namespace {
-constexpr int kTickMs = 16;
-constexpr double kTickSeconds = 0.016;
-constexpr qint64 kEffectHoldMs = 10000;
-constexpr int kBurstCount = 80;
-constexpr int kFountainCount = 60;
-
 // While our own frames are on screen, Qt's backing store holds an old frame,
 // which Qt puts back where the window is exposed: the present frame follows
 // it there once Qt is done. Qt's own handling keeps its idea of the window's
@@ -57,8 +50,7 @@ private:
 Ringcast::Ringcast(QWidget *parent)
     : QWidget(parent),
       animationTimer(new QTimer(this)),
-      clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      random(QRandomGenerator::global()),
+      model([] { return QDateTime::currentMSecsSinceEpoch(); }, QRandomGenerator::global()),
       compositorCheck(compositor::running),
       shape(std::make_unique<compositor::WindowShape>()),
       canvas(std::make_unique<effectpaint::ShapedCanvas>()),
@@ -93,27 +85,23 @@ Ringcast::~Ringcast() = default;
 
 void Ringcast::loadSettings()
 {
+    // Bounded: a hand-edited file may hold anything.
     const settings::Store store;
-    // A hand-edited file may hold anything: keep every animation finite and
-    // the radius arithmetic far from overflow.
-    maxRadius = std::clamp(store.read(settings::maxRadius, maxRadius), settings::maxRadius.min,
-                           settings::maxRadius.max);
-    animationSpeed = std::max(store.read(settings::animationSpeed, animationSpeed), 1);
+    maxRadius = store.readBounded(settings::maxRadius, maxRadius);
+    animationSpeed = store.readBounded(settings::animationSpeed, animationSpeed);
     colorMode = store.read(settings::colorMode, colorMode);
-    sizeMultiplierPercent =
-        std::clamp(store.read(settings::sizeMultiplierPercent, sizeMultiplierPercent),
-                   settings::sizeMultiplierPercent.min, settings::sizeMultiplierPercent.max);
+    sizeMultiplierPercent = store.readBounded(settings::sizeMultiplierPercent, sizeMultiplierPercent);
     enableAnimation = store.read(settings::enableAnimation);
 }
 
 void Ringcast::setClock(std::function<qint64()> newClock)
 {
-    clock = std::move(newClock);
+    model.setClock(std::move(newClock));
 }
 
 void Ringcast::setRandomGenerator(QRandomGenerator *generator)
 {
-    random = generator;
+    model.setRandomGenerator(generator);
 }
 
 void Ringcast::setCompositorCheck(std::function<bool()> check)
@@ -123,17 +111,12 @@ void Ringcast::setCompositorCheck(std::function<bool()> check)
 
 void Ringcast::forceEffect(std::optional<EffectKind> kind)
 {
-    forcedEffect = kind;
+    model.forceEffect(kind);
 }
 
 int Ringcast::effectiveRadius() const
 {
     return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
-}
-
-int Ringcast::randomBelow(int bound)
-{
-    return static_cast<int>(random->bounded(static_cast<quint32>(bound)));
 }
 
 void Ringcast::startAnimation(const QPoint &mousePos)
@@ -144,13 +127,10 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     }
     composited = compositorCheck();
     placeAt(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2));
-    chooseEffect();
-    particles.clear();
-    makeParticles();
+    model.start(size(), effectiveRadius());
     isAnimating = true;
-    currentRadius = effectiveRadius();
-    animationTimer->start(kTickMs);
-    qDebug() << "Animation started at position:" << mousePos << "effect:" << currentEffect;
+    animationTimer->start(animation::kTickMs);
+    qDebug() << "Animation started at position:" << mousePos << "effect:" << model.effect();
     presentFrame();
 }
 
@@ -170,7 +150,7 @@ void Ringcast::placeAt(const QPoint &topLeft)
     move(topLeft);
     show();
     // The map goes out before anything is drawn.
-    compositor::flush();
+    x11::flush();
 }
 
 // A compositing manager may come or go at any moment, mid-animation too:
@@ -185,78 +165,17 @@ void Ringcast::followCompositor()
         shape->clear(winId());
 }
 
-void Ringcast::chooseEffect()
-{
-    if (forcedEffect) {
-        currentEffect = *forcedEffect;
-        return;
-    }
-    const qint64 now = clock();
-    // A clock set back gives a negative age, which counts as inside the hold.
-    if (lastEffectChangeTime != 0 && now - lastEffectChangeTime <= kEffectHoldMs) {
-        currentEffect = lastEffect;
-        return;
-    }
-    currentEffect = lastEffect = randomBelow(3);
-    lastEffectChangeTime = now;
-}
-
-void Ringcast::makeParticles()
-{
-    const bool burst = currentEffect == Burst;
-    if (!burst && currentEffect != Fountain)
-        return;
-    const int count = burst ? kBurstCount : kFountainCount;
-    const QPointF origin(width() * 0.5, height() * 0.5 + (burst ? 0.0 : 10.0));
-    for (int i = 0; i < count; ++i) {
-        Particle p;
-        p.position = origin;
-        if (burst) {
-            const double a = randomBelow(1000000) / 1000000.0 * 2 * M_PI;
-            const double speed = randomBelow(300000) / 1000.0 + 100.0;
-            p.velocity = QPointF(speed * std::cos(a), speed * std::sin(a));
-            p.life = randomBelow(700000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(randomBelow(360), 220, 255, 255);
-        } else {
-            const double a = randomBelow(1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
-            const double speed = randomBelow(150000) / 1000.0 + 150.0;
-            p.velocity = QPointF(speed * std::sin(a), -std::abs(speed * std::cos(a)));
-            p.life = randomBelow(1000000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(randomBelow(360), 200, 255, 255);
-        }
-        particles.push_back(p);
-    }
-}
-
 void Ringcast::updateAnimation()
 {
-    // Saturate so that a long particle tail cannot wrap the countdown.
-    currentRadius = static_cast<int>(
-        std::max<qint64>(qint64(currentRadius) - animationSpeed, INT_MIN));
-    advanceParticles();
-    if (particles.empty() && currentRadius <= 0)
+    if (!model.advance(animationSpeed))
         finishAnimation();
     if (!isAnimating || !presentFrame())
         update();
 }
 
-void Ringcast::advanceParticles()
-{
-    const bool fountain = currentEffect == Fountain;
-    for (Particle &p : particles) {
-        p.position += p.velocity * kTickSeconds;
-        p.velocity = fountain ? (p.velocity + QPointF(0, 4.8)) * 0.995 : p.velocity * 0.99;
-        p.life -= kTickSeconds;
-    }
-    particles.erase(std::remove_if(particles.begin(), particles.end(),
-                                   [](const Particle &p) { return p.life <= 0; }),
-                    particles.end());
-}
-
 void Ringcast::finishAnimation()
 {
     isAnimating = false;
-    currentRadius = 0;
     animationTimer->stop();
     exposures->set(winId(), true);
     hide();
@@ -302,7 +221,7 @@ bool Ringcast::presentFrame()
     if (!composited)
         shape->set(winId(), canvas->mask());
     out->put();
-    compositor::flush();
+    x11::flush();
     frameCurrent = true;
     return true;
 }
@@ -316,7 +235,7 @@ bool Ringcast::answerExposure(const QRegion &exposed)
     const qreal ratio = devicePixelRatioF();
     const QRectF area(exposed.boundingRect());
     upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
-    compositor::flush();
+    x11::flush();
     return true;
 }
 
@@ -356,5 +275,5 @@ void Ringcast::drawFrame(QImage &frame)
 
 effectpaint::Frame Ringcast::paintState() const
 {
-    return {currentEffect, currentRadius, effectiveRadius(), colorMode, rect().center(), &particles};
+    return {model.effect(), model.radius(), effectiveRadius(), colorMode, rect().center(), &model.particles()};
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QColor>
-#include <QPoint>
-#include <QPointF>
-#include <QWidget>
+#include "overlay/Animation.h"
 
-#include <QImage>
+#include <QPoint>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -30,14 +28,11 @@ class Ringcast : public QWidget {
     Q_OBJECT
 
 public:
-    enum EffectKind { Rings = 0, Burst = 1, Fountain = 2 };
-
-    struct Particle {
-        QPointF position; // widget coordinates, px
-        QPointF velocity; // px/s, y grows downward
-        QColor color;     // opaque; faded by life when drawn
-        double life;      // seconds left; dead at 0 or below
-    };
+    using EffectKind = animation::EffectKind;
+    static constexpr EffectKind Rings = animation::Rings;
+    static constexpr EffectKind Burst = animation::Burst;
+    static constexpr EffectKind Fountain = animation::Fountain;
+    using Particle = animation::Particle;
 
     explicit Ringcast(QWidget *parent = nullptr);
     ~Ringcast() override;
@@ -56,10 +51,10 @@ public:
     void forceEffect(std::optional<EffectKind> kind);
 
     bool animating() const { return isAnimating; }
-    int radius() const { return currentRadius; }
-    int effect() const { return currentEffect; }
+    int radius() const { return model.radius(); }
+    int effect() const { return model.effect(); }
     int ringColorMode() const { return colorMode; }
-    const std::vector<Particle> &particleList() const { return particles; }
+    const std::vector<Particle> &particleList() const { return model.particles(); }
     int effectiveRadius() const;
     // False while the running animation shows through a window shape instead.
     bool translucent() const { return composited; }
@@ -74,13 +69,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int randomBelow(int bound);
     void markWindow();
     void placeAt(const QPoint &topLeft);
     void followCompositor();
-    void chooseEffect();
-    void makeParticles();
-    void advanceParticles();
     void finishAnimation();
     bool presentFrame();
     bool answerExposure(const QRegion &exposed);
@@ -88,17 +79,13 @@ private:
     void drawFrame(QImage &frame);
 
     QTimer *animationTimer;
-    int currentRadius = 0;
     int maxRadius = 100;
     int animationSpeed = 2;
     bool isAnimating = false;
     int colorMode = 1;
     int sizeMultiplierPercent = 150;
-    std::vector<Particle> particles;
-    int currentEffect = Rings;
-    int lastEffect = Rings;
-    qint64 lastEffectChangeTime = 0;
     bool enableAnimation = true;
+    animation::Animation model; // the running animation's effect, countdown and particles
 
     // With a compositing manager the window is translucent; without one it is
     // shaped to each frame's opaque pixels (see drawFrame). Each frame
@@ -106,10 +93,7 @@ private:
     bool composited = true;
     bool shaped = false; // the window's shape is set: empty before a start's first frame
 
-    std::function<qint64()> clock;
-    QRandomGenerator *random;
     std::function<bool()> compositorCheck;
-    std::optional<int> forcedEffect;
 
     // The shaped path's window shape, and its frames with their opaque pixels.
     std::unique_ptr<compositor::WindowShape> shape;

@@ -21,7 +21,6 @@ namespace {
 constexpr int kTile = 8; // pixels a side: one byte of the mask wide
 // Device pixels around a shape's outline that Qt's rasterizer may still set.
 constexpr double kSlack = 2.0;
-constexpr double kLineHalfWidth = 1.5; // the cosmetic 3 px pen
 // A line is learnt with this half-covering pen: a pixel that the stroke
 // sets partly or twice comes out other than kProbe's own premultiplied value.
 const QColor kProbe(255, 255, 255, 128);
@@ -50,7 +49,7 @@ inline QRgb shown(QRgb pixel, QRgb &in, QRgb &out)
 {
     if (pixel != in) {
         in = pixel;
-        out = qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+        out = shapedPixel(pixel);
     }
     return out;
 }
@@ -136,7 +135,7 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
 {
     std::fill(touched.begin(), touched.end(), 0);
     const double ratio = image.devicePixelRatio();
-    if (frame.effect == Ringcast::Rings) {
+    if (frame.effect == animation::Rings) {
         const QPointF centre = QPointF(frame.centre) * ratio;
         for (int i = 0; i < kRingCount; ++i) {
             const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
@@ -146,9 +145,9 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
             const double inner = ringsGlow(frame) ? 0.0 : line - kLineHalfWidth - kSlack;
             markRing(centre, inner, line + kLineHalfWidth + kSlack);
         }
-    } else if (frame.particles && (frame.effect == Ringcast::Burst || frame.effect == Ringcast::Fountain)) {
-        const double reach = (frame.effect == Ringcast::Burst ? kDiscRadius : kStarOuter) * ratio + kSlack;
-        for (const Ringcast::Particle &p : *frame.particles) {
+    } else if (frame.particles && (frame.effect == animation::Burst || frame.effect == animation::Fountain)) {
+        const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) * ratio + kSlack;
+        for (const animation::Particle &p : *frame.particles) {
             const QPointF at = p.position * ratio;
             markRect(at.x() - reach, at.y() - reach, at.x() + reach, at.y() + reach);
         }

@@ -6,14 +6,18 @@ class QCheckBox;
 class QComboBox;
 class QSpinBox;
 
-// Edits the nine stored settings. The editors are filled from the store once,
-// on construction; OK writes all nine back and accepts, Cancel rejects.
+// Edits the nine stored settings. The editors are filled from the store on
+// construction and at each refill(); OK writes all nine back and accepts,
+// Cancel rejects.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit SettingsDialog(QWidget *parent = nullptr);
     ~SettingsDialog() override;
+
+    // Fills the editors from the store as it is now.
+    void refill() { loadSettings(); }
 
 private slots:
     void saveSettings();

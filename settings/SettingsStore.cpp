@@ -10,16 +10,13 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace settings {
 
 namespace {
-
-const char *const kKeys[] = {maxRadius.name,     animationSpeed.name, colorMode.name,
-                             sizeMultiplierPercent.name, enableAnimation.name, enableShake.name,
-                             shakeDistance.name, shakeWindowMs.name,  shakeAlternations.name};
 
 QString fileIn(const QString &folder, const char *name)
 {
@@ -128,11 +125,17 @@ Store::Store()
                       + QLatin1Char('/') + QLatin1String(kOrganization),
                   kApplication))
 {
-    for (const QString &file : lookupFiles(path))
-        load(file);
+    for (const QString &file : lookupFiles(path)) {
+        file::Contents contents = file::read(file);
+        report(file, contents.problem);
+        if (contents.problem == file::Problem::None) {
+            const ini::Layout layout = ini::parse(contents.bytes);
+            sources.append({std::move(contents.bytes), layout});
+        }
+    }
     QMutexLocker lock(&unsavedMutex);
     for (const Unsaved &entry : unsaved.value(path))
-        values.insert(entry.key, {entry.value, true});
+        values.insert(entry.key, Stored{entry.value, true});
 }
 
 Store::~Store()
@@ -141,32 +144,31 @@ Store::~Store()
         qWarning() << "Could not save settings to" << path;
 }
 
-void Store::load(const QString &file)
-{
-    const file::Contents contents = file::read(file);
-    report(file, contents.problem);
-    if (contents.problem != file::Problem::None)
-        return;
-    const ini::Layout layout = ini::parse(contents.bytes);
-    for (const char *key : kKeys) {
-        const QString name = QLatin1String(key);
-        if (values.contains(name))
-            continue;
-        if (const auto value = ini::value(contents.bytes, layout, name))
-            values.insert(name, {value->variant, !value->encoded});
-    }
-}
-
 const Store::Stored *Store::find(const char *key) const
 {
-    const auto it = values.constFind(QLatin1String(key));
-    return it == values.constEnd() || !it->usable ? nullptr : &*it;
+    const QString name = QLatin1String(key);
+    auto it = values.find(name);
+    if (it == values.end()) {
+        std::optional<Stored> found;
+        for (const Source &source : sources)
+            if (const auto value = ini::value(source.bytes, source.layout, name)) {
+                found = Stored{value->variant, !value->encoded};
+                break;
+            }
+        it = values.insert(name, found);
+    }
+    return *it && (*it)->usable ? &**it : nullptr;
 }
 
 int Store::read(const IntKey &key, int fallback) const
 {
     const Stored *stored = find(key.name);
     return stored ? stored->value.toInt() : fallback;
+}
+
+int Store::readBounded(const IntKey &key, int fallback) const
+{
+    return std::clamp(read(key, fallback), key.floor, key.ceiling);
 }
 
 bool Store::read(const BoolKey &key) const
@@ -178,7 +180,7 @@ bool Store::read(const BoolKey &key) const
 void Store::set(const char *key, const QVariant &value, const QByteArray &text)
 {
     const QString name = QLatin1String(key);
-    values.insert(name, {value, true});
+    values.insert(name, Stored{value, true});
     wrote = true;
     QMutexLocker lock(&unsavedMutex);
     QVector<Unsaved> &entries = unsaved[path];

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "settings/IniText.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
+
+#include <climits>
+#include <optional>
 
 // The nine persistent settings, one constant each: name, default and the
 // range the dialog allows, declared in the order the dialog shows them. Every
@@ -15,8 +20,13 @@ inline constexpr char kApplication[] = "Settings";
 struct IntKey {
     const char *name;
     int defaultValue;
-    int min;
+    int min; // the dialog's range
     int max;
+    // What readBounded() lets through. A hand-edited file may hold anything;
+    // these keep an animation finite, its radius arithmetic far from
+    // overflow, and the shake's history bounded.
+    int floor = INT_MIN;
+    int ceiling = INT_MAX;
 };
 
 struct BoolKey {
@@ -24,14 +34,18 @@ struct BoolKey {
     bool defaultValue;
 };
 
-inline constexpr IntKey maxRadius{"maxRadius", 100, 10, 500};
-inline constexpr IntKey animationSpeed{"animationSpeed", 2, 1, 20};
-inline constexpr IntKey colorMode{"colorMode", 1, 0, 2};
-inline constexpr IntKey sizeMultiplierPercent{"sizeMultiplierPercent", 150, 50, 300};
+// The rings' styles, as `colorMode` stores them.
+enum class ColorMode { White = 0, Red = 1, Rainbow = 2 };
+
+inline constexpr IntKey maxRadius{"maxRadius", 100, 10, 500, 10, 500};
+inline constexpr IntKey animationSpeed{"animationSpeed", 2, 1, 20, 1};
+inline constexpr IntKey colorMode{"colorMode", int(ColorMode::Red), int(ColorMode::White),
+                                  int(ColorMode::Rainbow)};
+inline constexpr IntKey sizeMultiplierPercent{"sizeMultiplierPercent", 150, 50, 300, 50, 300};
 inline constexpr BoolKey enableAnimation{"enableAnimation", true};
 inline constexpr BoolKey enableShake{"enableShake", true};
 inline constexpr IntKey shakeDistance{"shakeDistance", 80, 10, 1000};
-inline constexpr IntKey shakeWindowMs{"shakeWindowMs", 700, 100, 5000};
+inline constexpr IntKey shakeWindowMs{"shakeWindowMs", 700, 100, 5000, INT_MIN, 5000};
 inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
 
 // One look at the store for the length of one operation, in the file format
@@ -60,6 +74,9 @@ public:
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;
     bool read(const BoolKey &key) const;
+    // The value limited to the key's floor and ceiling.
+    int readBounded(const IntKey &key) const { return readBounded(key, key.defaultValue); }
+    int readBounded(const IntKey &key, int fallback) const;
 
     void write(const IntKey &key, int value);
     void write(const BoolKey &key, bool value);
@@ -78,12 +95,18 @@ private:
         QVariant value;
         bool usable = true;
     };
+    // A file of the lookup, read at construction; keys are looked up in it
+    // when first asked for.
+    struct Source {
+        QByteArray bytes;
+        ini::Layout layout;
+    };
     const Stored *find(const char *key) const;
-    void load(const QString &file);
     void set(const char *key, const QVariant &value, const QByteArray &text);
 
     QString path;
-    QHash<QString, Stored> values;
+    QVector<Source> sources;                      // in lookup order
+    mutable QHash<QString, std::optional<Stored>> values; // looked up or written; empty: absent
     bool wrote = false; // since the last commit
 
 };

@@ -1,4 +1,4 @@
-#include "app/SettingsFileWatcher.h"
+#include "settings/SettingsFileWatcher.h"
 #include "app/SettingsRequests.h"
 #include "input/GlobalKeyHandler.h"
 #include "overlay/Ringcast.h"
@@ -142,8 +142,9 @@ void FollowSettingsTest::handEditReachesOverlayAndShake()
     connectSettingsFile(&watcher, &overlay, &keyHandler);
     QCOMPARE(overlay.ringColorMode(), 1);
 
-    config.write("[General]\ncolorMode=0\nenableAnimation=false\n");
+    config.write("[General]\ncolorMode=0\nenableAnimation=false\nenableShake=false\n");
     QTRY_COMPARE_WITH_TIMEOUT(overlay.ringColorMode(), 0, testsupport::scaledTimeout(2000));
+    QVERIFY(!keyHandler.shakeSettings().enableShake);
     const testsupport::LogCapture log;
     overlay.startAnimation(QPoint(64, 48));
     QVERIFY(!overlay.animating());

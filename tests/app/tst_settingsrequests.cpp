@@ -93,8 +93,7 @@ void SettingsRequestsTest::rereadsOnlyAfterOk()
     QFETCH(QStringList, rereads);
     InstanceDialog dialog;
     QStringList recorded;
-    const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay"; },
-                                         [&] { recorded << "key handler"; });
+    const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay" << "key handler"; });
     inOpenDialog(&dialog, [&](QDialog *shown) {
         if (how == "Escape")
             QTest::keyClick(shown, Qt::Key_Escape);
@@ -110,8 +109,7 @@ void SettingsRequestsTest::requestWhileOpenOpensNothing()
 {
     InstanceDialog dialog;
     QStringList recorded;
-    const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay"; },
-                                         [&] { recorded << "key handler"; });
+    const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay" << "key handler"; });
     QStringList duringSecondRequest;
     QStringList loggedBySecondRequest;
     inOpenDialog(&dialog, [&](QDialog *shown) {

@@ -1,6 +1,7 @@
-#include "app/HotkeyListener.h"
 #include "app/SettingsRequests.h"
+#include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
+#include "overlay/OverlayStarter.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsDialog.h"
 #include "tests/support/TestSupport.h"
@@ -110,7 +111,7 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileLockIsHeld()
     GlobalKeyHandler keyHandler(&overlay);
     InstanceDialog dialog;
     connectSettingsRequests(&keyHandler, &dialog, &overlay);
-    HotkeyListener listener(&overlay);
+    HotkeyListener listener(new OverlayStarter(&overlay));
     listener.start();
     QLockFile other(config.settingsPath() + QStringLiteral(".lock"));
     QVERIFY(other.tryLock(0));

@@ -1,16 +1,13 @@
-#include "input/GlobalKeyHandler.h"
-#include "overlay/Ringcast.h"
+#include "tests/input/PollDriver.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCursor>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
-// The shake poll of GlobalKeyHandler around the decision: settings from the
-// store, pointer reads, the clock, the log line and the start of the effect.
-// Pointer and clock are fakes; each tick is one direct call of the poll.
+// The shake poll around the decision: settings from the store, pointer
+// reads, the clock, the log line and the start of the effect. Pointer and
+// clock are fakes; each tick is one direct call of the poll.
 class ShakePollTest : public QObject {
     Q_OBJECT
 
@@ -21,7 +18,6 @@ private slots:
     void startPositionReadAfterCounting();
     void disabledThenReenabled_data();
     void disabledThenReenabled();
-    void constructorReadsPointerAndStartsTimer();
 
 private:
     void start(const QByteArray &settings);
@@ -31,7 +27,7 @@ private:
     testsupport::TempConfig config;
     std::unique_ptr<testsupport::LogCapture> log;
     std::unique_ptr<Ringcast> overlay;
-    std::unique_ptr<GlobalKeyHandler> handler;
+    std::unique_ptr<PollDriver> handler;
     QList<QPoint> reads; // what the next pointer reads return; the last one repeats
     qint64 now = 0;
     int clockReads = 0;
@@ -41,9 +37,10 @@ void ShakePollTest::start(const QByteArray &settings)
 {
     config.write("[General]\n" + settings);
     overlay = std::make_unique<Ringcast>();
-    handler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    handler->setPointerSource([this] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); });
-    handler->setClock([this] { ++clockReads; return now; });
+    reads = {QPoint(0, 0)};
+    handler = std::make_unique<PollDriver>(
+        overlay.get(), [this] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); },
+        [this] { ++clockReads; return now; });
     // Settle at x 0 long ago, so whatever the constructor read is gone by the
     // first stroke of the test.
     tick(-1000000, QPoint(0, 0));
@@ -62,7 +59,7 @@ void ShakePollTest::tick(qint64 time, QPoint position, QList<QPoint> laterReads)
 {
     now = time;
     reads = QList<QPoint>{position} + laterReads;
-    QVERIFY(QMetaObject::invokeMethod(handler.get(), "checkMouseShake", Qt::DirectConnection));
+    handler->tick();
 }
 
 QStringList ShakePollTest::detections() const
@@ -164,7 +161,7 @@ void ShakePollTest::disabledThenReenabled()
     tick(200, QPoint(80, 0)); // two alternations so far
 
     config.write("[General]\nenableShake=false\n");
-    handler->reloadSettings();
+    handler->reload();
     clockReads = 0;
     tick(220, QPoint(900, 0));
     tick(240, QPoint(-900, 0));
@@ -173,37 +170,11 @@ void ShakePollTest::disabledThenReenabled()
     QCOMPARE(detections(), QStringList());
 
     config.write("[General]\nenableShake=true\n");
-    handler->reloadSettings();
+    handler->reload();
     tick(reenabledAt, QPoint(0, 0)); // no movement since the last poll, though 80 px since the last stroke
     tick(reenabledAt + 20, QPoint(-100, 0));
     QCOMPARE(clockReads, 2);
     QCOMPARE(detections(), expected);
-}
-
-void ShakePollTest::constructorReadsPointerAndStartsTimer()
-{
-    QCursor::setPos(500, 300);
-    if (QCursor::pos() != QPoint(500, 300))
-        QSKIP("this platform cannot place the pointer");
-    config.write("[General]\nshakeAlternations=0\n");
-    overlay = std::make_unique<Ringcast>();
-    handler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    log = std::make_unique<testsupport::LogCapture>();
-    QCOMPARE(handler->parent(), nullptr);
-
-    // One shot at a time, each aimed at the next point of the 20 ms grid.
-    const auto timers = handler->findChildren<QTimer *>();
-    QCOMPARE(timers.size(), 1);
-    QVERIFY(timers[0]->isActive());
-    QVERIFY(timers[0]->interval() <= 20);
-    QVERIFY(timers[0]->isSingleShot());
-    QCOMPARE(timers[0]->timerType(), Qt::PreciseTimer);
-
-    // The timer polls on its own; the constructor's read is the first sample.
-    QTest::qWait(100);
-    QCOMPARE(detections(), QStringList());
-    QCursor::setPos(580, 300);
-    QTRY_COMPARE(detections(), QStringList{detected(0, 580, 300)});
 }
 
 QTEST_MAIN(ShakePollTest)

@@ -1,11 +1,8 @@
-#include "input/GlobalKeyHandler.h"
-#include "input/MotionWatch.h"
 #include "input/ShakeSchedule.h"
-#include "overlay/Ringcast.h"
+#include "tests/input/PollDriver.h"
 #include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtMath>
 #include <QtTest>
 
@@ -14,7 +11,7 @@
 
 // When the shake poll ticks. The schedule itself, then the proof that the
 // event-woken poll detects exactly what the fixed one does: recorded pointer
-// traces run through GlobalKeyHandler both ways under one injected clock.
+// traces run through the poll both ways under one injected clock.
 
 namespace {
 
@@ -26,18 +23,21 @@ struct Move {
 using Trace = QVector<Move>;
 const QPoint kHome(500, 400);
 
-// A watch that reports what the test says moved, and only while armed, as
-// raw motion selected on the root would.
-class FakeWatch : public MotionWatch {
+// A watch that the test tells of motion, as raw motion selected on the root
+// would report it while armed.
+class FakeWatch {
 public:
-    bool arm() override
+    bool arm()
     {
         ++arms;
         armed = canArm;
         return canArm;
     }
-    void disarm() override { armed = false; }
-    void move() { emit moved(); }
+    void disarm() { armed = false; }
+    void attach(PollDriver &driver)
+    {
+        driver.setWatch([this] { return arm(); }, [this] { disarm(); });
+    }
 
     bool canArm = true;
     bool armed = false;
@@ -101,7 +101,6 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
 {
     const testsupport::LogCapture log;
     Ringcast overlay;
-    GlobalKeyHandler handler(&overlay);
     qint64 now = 0;
     int next = 0; // first move after `now`
     Run result;
@@ -111,50 +110,47 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
             ++next;
         return next == 0 ? kHome : trace.at(next - 1).position;
     };
-    handler.setClock([&] { return 1700000000000 + now; });
-    handler.setPointerSource([&] {
-        const QPoint p = at();
-        if (p != lastRead)
-            result.changes << QStringLiteral("%1: %2,%3").arg(now).arg(p.x()).arg(p.y());
-        lastRead = p;
-        return p;
-    });
-    handler.setTickClock([&] { return now; });
-    if (watch)
-        handler.setMotionWatch(watch);
-    // Off and on again stores the trace's first position, not the real pointer's.
+    // Off, then on: switching on stores the trace's first position.
     const QByteArray settings = config.read();
     config.write("[General]\nenableShake=false\n");
-    handler.reloadSettings();
+    PollDriver driver(
+        &overlay,
+        [&] {
+            const QPoint p = at();
+            if (p != lastRead)
+                result.changes << QStringLiteral("%1: %2,%3").arg(now).arg(p.x()).arg(p.y());
+            lastRead = p;
+            return p;
+        },
+        [&] { return 1700000000000 + now; });
+    if (watch)
+        watch->attach(driver);
     config.write(settings);
-    handler.reloadSettings();
+    driver.reload();
 
-    auto *timer = handler.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
     const qint64 end = trace.isEmpty() ? 1000 : trace.last().time + 1000;
-    qint64 due = timer->isActive() ? now + timer->interval() : -1;
     int logged = 0;
     while (now <= end) {
-        if (timer->isActive() == (watch && watch->armed))
-            violations << QStringLiteral("at %1: the timer runs %2, the watch is armed %3")
-                              .arg(now).arg(timer->isActive()).arg(watch && watch->armed);
-        if (!timer->isActive()) {
+        if (driver.ticking() == (watch && watch->armed))
+            violations << QStringLiteral("at %1: the poll ticks %2, the watch is armed %3")
+                              .arg(now).arg(driver.ticking()).arg(watch && watch->armed);
+        if (!driver.ticking()) {
             at();
             if (next == trace.size())
                 break;
-            now = trace.at(next).time;
-            watch->move();
+            now = driver.now = trace.at(next).time;
+            driver.moved();
         } else {
-            now = due;
-            QMetaObject::invokeMethod(&handler, "checkMouseShake", Qt::DirectConnection);
+            now = driver.now = driver.due;
+            driver.tick();
             ++result.ticks;
         }
-        due = timer->isActive() ? now + timer->interval() : -1;
         const QStringList lines = log.lines();
         for (; logged < lines.size(); ++logged)
             if (lines.at(logged).startsWith("Mouse shake"))
                 result.detections << QStringLiteral("%1: %2").arg(now).arg(lines.at(logged));
     }
-    result.arms = watch ? watch->arms : 0; // the handler owns the watch
+    result.arms = watch ? watch->arms : 0;
     return result;
 }
 
@@ -242,39 +238,36 @@ void ShakeScheduleTest::restsOnlyAfterAStillTick()
 }
 
 // Between the still tick's read and the arming the pointer moved: no raw
-// motion reports that, so the handler must tick on.
+// motion reports that, so the poll must tick on.
 void ShakeScheduleTest::motionBeforeTheArmingIsNotLost()
 {
     Ringcast overlay;
-    GlobalKeyHandler handler(&overlay);
-    QList<QPoint> reads{kHome};
-    handler.setPointerSource([&] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); });
-    handler.setTickClock([] { return 0; });
-    auto *watch = new FakeWatch;
-    handler.setMotionWatch(watch);
-    auto *timer = handler.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-    QMetaObject::invokeMethod(&handler, "reloadSettings");
-    QMetaObject::invokeMethod(&handler, "checkMouseShake"); // the start-up read changed
-    reads = {kHome, kHome + QPoint(1, 0)};                   // the tick, then the arming's read
-    QMetaObject::invokeMethod(&handler, "checkMouseShake");
-    QCOMPARE(watch->arms, 1);
-    QVERIFY(!watch->armed);
-    QVERIFY(timer->isActive());
+    QList<QPoint> reads{QPoint()};
+    PollDriver driver(&overlay, [&] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); });
+    FakeWatch watch;
+    watch.attach(driver);
+    reads = {kHome};
+    driver.tick();                         // the start-up read changed
+    reads = {kHome, kHome + QPoint(1, 0)}; // the tick, then the arming's read
+    driver.tick();
+    QCOMPARE(watch.arms, 1);
+    QVERIFY(!watch.armed);
+    QVERIFY(driver.ticking());
     // The next still tick is still a motion's tick; the one after rests.
-    QMetaObject::invokeMethod(&handler, "checkMouseShake");
-    QCOMPARE(watch->arms, 1);
-    QMetaObject::invokeMethod(&handler, "checkMouseShake");
-    QCOMPARE(watch->arms, 2);
-    QVERIFY(watch->armed);
-    QVERIFY(!timer->isActive());
+    driver.tick();
+    QCOMPARE(watch.arms, 1);
+    driver.tick();
+    QCOMPARE(watch.arms, 2);
+    QVERIFY(watch.armed);
+    QVERIFY(!driver.ticking());
 }
 
 void ShakeScheduleTest::failedArmingKeepsTheFixedPoll()
 {
-    auto *watch = new FakeWatch;
-    watch->canArm = false;
+    FakeWatch watch;
+    watch.canArm = false;
     const Run fixed = run(strokes(3000, 40, 7, {150, 0}), nullptr, config);
-    const Run woken = run(strokes(3000, 40, 7, {150, 0}), watch, config);
+    const Run woken = run(strokes(3000, 40, 7, {150, 0}), &watch, config);
     QCOMPARE(woken.arms, 1); // tried once
     QCOMPARE(woken.ticks, fixed.ticks);
     QCOMPARE(woken.detections, fixed.detections);
@@ -284,33 +277,31 @@ void ShakeScheduleTest::failedArmingKeepsTheFixedPoll()
 void ShakeScheduleTest::offStopsEverything()
 {
     Ringcast overlay;
-    GlobalKeyHandler handler(&overlay);
-    QPoint at = kHome;
-    handler.setPointerSource([&] { return at; });
-    handler.setTickClock([] { return 0; });
-    auto *watch = new FakeWatch;
-    handler.setMotionWatch(watch);
-    auto *timer = handler.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-    QMetaObject::invokeMethod(&handler, "checkMouseShake");
-    QMetaObject::invokeMethod(&handler, "checkMouseShake");
-    QVERIFY(watch->armed);
+    QPoint at = kHome + QPoint(0, 1);
+    PollDriver driver(&overlay, [&] { return at; });
+    FakeWatch watch;
+    watch.attach(driver);
+    at = kHome;
+    driver.tick();
+    driver.tick();
+    QVERIFY(watch.armed);
 
     config.write("[General]\nenableShake=false\n");
-    handler.reloadSettings();
-    QVERIFY(!watch->armed);
-    QVERIFY(!timer->isActive());
-    watch->move(); // an event still in flight
-    QVERIFY(!timer->isActive());
+    driver.reload();
+    QVERIFY(!watch.armed);
+    QVERIFY(!driver.ticking());
+    driver.moved(); // an event still in flight
+    QVERIFY(!driver.ticking());
 
     // On again: the position is stored first, so the move made while off
     // is no stroke, and the poll ticks.
     at = kHome + QPoint(300, 0);
     config.write("[General]\nenableShake=true\nshakeAlternations=0\n");
     const testsupport::LogCapture log;
-    handler.reloadSettings();
-    QVERIFY(timer->isActive());
-    QMetaObject::invokeMethod(&handler, "checkMouseShake");
-    QVERIFY(watch->armed);
+    driver.reload();
+    QVERIFY(driver.ticking());
+    driver.tick();
+    QVERIFY(watch.armed);
     QCOMPARE(log.lines().filter("Mouse shake"), QStringList());
 }
 
@@ -379,8 +370,8 @@ void ShakeScheduleTest::sameDetectionsAsTheFixedPoll()
     QFETCH(int, detections); // -1: whatever the fixed poll finds
     config.write("[General]\n" + settings);
     const Run fixed = run(trace, nullptr, config);
-    auto *watch = new FakeWatch;
-    const Run woken = run(trace, watch, config);
+    FakeWatch watch;
+    const Run woken = run(trace, &watch, config);
     qInfo("%d ticks fixed, %d event-woken, %d detections", fixed.ticks, woken.ticks,
           int(fixed.detections.size()));
     QVERIFY2(violations.isEmpty(), qPrintable(violations.mid(0, 3).join("; ")));

@@ -1,14 +1,15 @@
-#include "app/ShakePollThread.h"
+#include "input/ShakePollThread.h"
 #include "tests/support/XSupport.h"
+#include "x11/ScreenScale.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
 
 // The shake poll on its own thread, on the real X server: pointer moves by
-// XTest motion, detections as queued calls to a stand-in for the overlay.
+// XTest motion, detections as queued calls to a stand-in for the overlay's
+// starter, which converts them as the starter does.
 // What the poll decides is proven in tst_shakeschedule; this is the thread
 // around it: waking from a rest, settings from the GUI thread, positions in
 // Qt's logical coordinates (the scaled variant), a clean stop.
@@ -18,10 +19,12 @@ namespace {
 class OverlayStandIn : public QObject {
     Q_OBJECT
 
-public slots:
-    void startAnimation(const QPoint &mousePos) { starts << mousePos; }
-
 public:
+    Q_INVOKABLE void startAt(QPoint native, int group)
+    {
+        starts << nativeToLogical(native, currentScreens(group));
+    }
+
     QList<QPoint> starts;
 };
 
@@ -51,7 +54,6 @@ private:
 
     xsupport::XConnection x;
     OverlayStandIn overlay;
-    QElapsedTimer startUp;
     std::unique_ptr<ShakePollThread> runner;
 };
 
@@ -59,8 +61,7 @@ void ShakeThreadTest::init()
 {
     QVERIFY(x.ok());
     overlay.starts.clear();
-    startUp.start();
-    runner = ShakePollThread::start(&overlay, startUp);
+    runner = ShakePollThread::start(&overlay);
     QVERIFY(runner);
 }
 

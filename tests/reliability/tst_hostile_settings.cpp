@@ -1,4 +1,5 @@
 #include "input/GlobalKeyHandler.h"
+#include "tests/input/PollDriver.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsStore.h"
@@ -45,7 +46,7 @@ private slots:
     void hostileFilesReadAsDefaultsOrPlainValues();
 
 private:
-    int triggerAndRun(Ringcast &overlay, GlobalKeyHandler &handler, QObject *target);
+    int triggerAndRun(Ringcast &overlay, GlobalKeyHandler &handler, PollDriver &shake, QObject *target);
 
     testsupport::TempConfig config;
     QTemporaryDir systemFolder;
@@ -63,7 +64,8 @@ void HostileSettingsTest::initTestCase()
 
 // Ctrl in one of the program's windows, then a long left-right shake; every
 // animation started is ticked to its end.
-int HostileSettingsTest::triggerAndRun(Ringcast &overlay, GlobalKeyHandler &handler, QObject *target)
+int HostileSettingsTest::triggerAndRun(Ringcast &overlay, GlobalKeyHandler &handler, PollDriver &shake,
+                                       QObject *target)
 {
     int animations = 0;
     const auto finish = [&] {
@@ -83,7 +85,7 @@ int HostileSettingsTest::triggerAndRun(Ringcast &overlay, GlobalKeyHandler &hand
     for (int poll = 0; poll < 12; ++poll) {
         now += 20;
         pointerAt.setX(poll % 2 ? 200 : 800);
-        QMetaObject::invokeMethod(&handler, "checkMouseShake", Qt::DirectConnection);
+        shake.tick();
         if (!finish())
             return -1;
     }
@@ -101,17 +103,18 @@ void HostileSettingsTest::everyFileStartsAndEveryAnimationEnds()
         hostile::install(variant, config.settingsPath());
         Ringcast overlay;
         GlobalKeyHandler handler(&overlay);
+        PollDriver shake(&overlay, [this] { return pointerAt; }, [this] { return now; });
         SettingsDialog dialog;
         handler.setPointerSource([this] { return pointerAt; });
-        handler.setClock([this] { return now; });
         overlay.setClock([this] { return now; });
         const QByteArray where = "settings file of seed " + QByteArray::number(seed);
-        QVERIFY2(triggerAndRun(overlay, handler, &dialog) >= 0, where);
+        QVERIFY2(triggerAndRun(overlay, handler, shake, &dialog) >= 0, where);
         // OK writes what the dialog shows; the readers then reread that.
         QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
         overlay.loadSettings();
         handler.reloadSettings();
-        QVERIFY2(triggerAndRun(overlay, handler, &dialog) >= 0, where + " after OK");
+        shake.reload();
+        QVERIFY2(triggerAndRun(overlay, handler, shake, &dialog) >= 0, where + " after OK");
         QVERIFY(!overlay.isVisible());
     }
     QVERIFY(directories > 0);

@@ -1,4 +1,4 @@
-#include "input/GlobalKeyHandler.h"
+#include "tests/input/PollDriver.h"
 #include "overlay/Ringcast.h"
 #include "tests/reliability/Memory.h"
 #include "tests/support/TestSupport.h"
@@ -87,16 +87,14 @@ void LongRunTest::halfAnHourOfShakingUnderLargestThresholds()
     config.write("[General]\nshakeDistance=1\nshakeWindowMs=2147483647\n"
                  "shakeAlternations=2147483647\n");
     Ringcast overlay;
-    GlobalKeyHandler handler(&overlay);
     qint64 now = 1000000;
     int x = 0;
-    handler.setClock([&now] { return now; });
-    handler.setPointerSource([&x] { return QPoint(x, 300); });
+    PollDriver poll(&overlay, [&x] { return QPoint(x, 300); }, [&now] { return now; });
     const auto shake = [&](int polls) {
         for (int i = 0; i < polls; ++i) {
             now += 20;
             x = i % 2 ? 0 : 400;
-            QMetaObject::invokeMethod(&handler, "checkMouseShake", Qt::DirectConnection);
+            poll.tick();
         }
     };
     shake(1000);

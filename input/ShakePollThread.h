@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/PointerConnection.h"
-#include "app/ScreenScale.h"
+#include "x11/PointerConnection.h"
+#include "x11/ScreenScale.h"
 #include "input/ShakePoll.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QVector>
 
@@ -18,14 +17,16 @@ class QScreen;
 // The shake poll on a thread of its own, on a pointer connection of its
 // own: each tick costs a timed wait and one QueryPointer round trip, as a
 // bare poll's does, and wakes no other thread; the GUI thread hears only of
-// detections, as queued startAnimation calls to the overlay. The thread
-// touches no widget. It converts positions with the screens as the GUI
-// thread last saw them, and rests on raw motion like the handler's poll.
+// detections, as queued startAt(native position, X screen) calls to the
+// overlay's starter. The thread touches no widget. It measures strokes in
+// Qt's logical pixels, with the screens as the GUI thread last saw them, and
+// rests until raw motion while the pointer does.
 class ShakePollThread final : public ShakeRunner {
 public:
-    // Null when the pointer connection or the thread's wake-up cannot be
-    // had. `overlay` gets the calls; `startUp` is the tick grid's start.
-    static std::unique_ptr<ShakePollThread> start(QObject *overlay, const QElapsedTimer &startUp);
+    // Null, with one warning, when the pointer connection or the thread's
+    // wake-up cannot be had. `starter` gets the calls; the tick grid starts
+    // now.
+    static std::unique_ptr<ShakePollThread> start(QObject *starter);
     ~ShakePollThread() override; // stops and joins the thread
 
     // GUI thread; the thread takes them before its next tick. The first
@@ -33,7 +34,8 @@ public:
     void setSettings(const ShakeSettings &settings) override;
 
 private:
-    ShakePollThread(QObject *overlay, const QElapsedTimer &startUp);
+    explicit ShakePollThread(QObject *starter);
+    void post(const QPoint &native);
     void watchScreens();
     void publishScreens();
     void wake();
@@ -48,13 +50,14 @@ private:
     void timeNextTick();
 
     PointerConnection link;
-    QObject *const overlay;
+    QObject *const starter;
     const qint64 startNs; // the grid's start on CLOCK_MONOTONIC
     int wakeFd = -1;
 
     ShakePoll poll;               // thread only
     QVector<ScreenScale> screens; // thread only: its copy
-    QPoint lastRead;              // thread only: what a failed read repeats
+    QPoint lastNative;            // thread only: the last read, X pixels
+    QPoint lastRead;              // thread only: it in logical pixels; what a failed read repeats
     bool motionQueued = false;    // thread only: raw motion taken during a read
     qint64 due = 0;               // thread only: the next tick, ms since start-up
 

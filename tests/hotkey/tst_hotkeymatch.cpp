@@ -1,4 +1,4 @@
-#include "app/HotkeyMatch.h"
+#include "hotkey/HotkeyMatch.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/ScreenScale.h"
+#include "x11/ScreenScale.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HotkeyMatch.h"
+#include "hotkey/HotkeyMatch.h"
 
 #include <xcb/xcb.h>
 

@@ -1,10 +1,10 @@
-#include "app/HotkeyListener.h"
+#include "hotkey/HotkeyListener.h"
 
-#include "app/HotkeyKeymap.h"
-#include "app/HotkeyMatch.h"
-#include "app/HotkeyStarter.h"
-#include "app/ScreenScale.h"
-#include "app/XcbPtr.h"
+#include "hotkey/HotkeyKeymap.h"
+#include "hotkey/HotkeyMatch.h"
+#include "overlay/OverlayStarter.h"
+#include "x11/ScreenScale.h"
+#include "x11/XcbPtr.h"
 
 #include <QMetaObject>
 #include <QtDebug>
@@ -104,7 +104,7 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
 
 } // namespace
 
-HotkeyListener::HotkeyListener(Ringcast *overlay) : starter(new HotkeyStarter(overlay)) {}
+HotkeyListener::HotkeyListener(OverlayStarter *starter) : starter(starter) {}
 
 HotkeyListener::~HotkeyListener()
 {
@@ -164,11 +164,9 @@ void HotkeyListener::run()
         stopped = listen(connection, keymap, plan);
     }
     // Closing a broken connection would reach that handler too; the process
-    // is going down with the server anyway.
+    // is going down with the server anyway, so it is left open.
     if (stopped)
         XCloseDisplay(display);
-    else
-        brokenDisplay = display;
 }
 
 bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan)
@@ -206,6 +204,7 @@ void HotkeyListener::post(const Connection &connection, const hotkey::Press &pre
 {
     // By name, with arguments Qt copies: nothing this thread writes is read
     // on the GUI thread.
-    QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, press.native),
-                              Q_ARG(int, qtScreenGroup(press.screen, connection.defaultScreen)));
+    if (!QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, press.native),
+                                   Q_ARG(int, qtScreenGroup(press.screen, connection.defaultScreen))))
+        qWarning() << "Could not reach the overlay for a hotkey press";
 }

@@ -1,6 +1,6 @@
-#include "app/HotkeyKeymap.h"
+#include "hotkey/HotkeyKeymap.h"
 
-#include "app/XcbPtr.h"
+#include "x11/XcbPtr.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>

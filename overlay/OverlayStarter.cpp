@@ -1,14 +1,14 @@
-#include "app/HotkeyStarter.h"
+#include "overlay/OverlayStarter.h"
 
-#include "app/ScreenScale.h"
 #include "overlay/Ringcast.h"
+#include "x11/ScreenScale.h"
 
 #include <QScreen>
 #include <QWindow>
 
-HotkeyStarter::HotkeyStarter(Ringcast *overlay) : QObject(overlay), overlay(overlay) {}
+OverlayStarter::OverlayStarter(Ringcast *overlay) : QObject(overlay), overlay(overlay) {}
 
-void HotkeyStarter::startAt(QPoint native, int group)
+void OverlayStarter::startAt(QPoint native, int group)
 {
     QScreen *screen = screenAt(native, group);
     QWindow *window = overlay->windowHandle();

@@ -1,24 +1,16 @@
-#include "app/DisplayClaim.h"
+#include "x11/DisplayClaim.h"
 
-#include "app/XcbPtr.h"
+#include "x11/QtConnection.h"
+#include "x11/XcbPtr.h"
 
 #include <QByteArray>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
-{
-    const XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // Empty when the server gave no answer.
 std::optional<xcb_window_t> selectionOwner(xcb_connection_t *connection, xcb_atom_t selection)
@@ -43,11 +35,11 @@ xcb_window_t createOwnerWindow(xcb_connection_t *connection, xcb_window_t root)
 
 DisplayClaim claimDisplay()
 {
-    if (!QX11Info::isPlatformX11())
+    xcb_connection_t *connection = x11::qtConnection();
+    if (!connection)
         return DisplayClaim::NotX11;
-    xcb_connection_t *connection = QX11Info::connection();
     const int screen = QX11Info::appScreen();
-    const xcb_atom_t selection = internAtom(connection, "_RINGCAST_S" + QByteArray::number(screen));
+    const xcb_atom_t selection = x11::internAtom(connection, QByteArray("_RINGCAST_S" + QByteArray::number(screen)).constData());
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
     const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow(screen));

@@ -1,8 +1,9 @@
-#include "app/ShakePollThread.h"
+#include "input/ShakePollThread.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtDebug>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -24,28 +25,42 @@ qint64 monotonicNs()
 
 } // namespace
 
-std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *overlay, const QElapsedTimer &startUp)
+std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *starter)
 {
-    std::unique_ptr<ShakePollThread> runner(new ShakePollThread(overlay, startUp));
-    if (!runner->link.ok() || runner->wakeFd < 0)
+    std::unique_ptr<ShakePollThread> runner(new ShakePollThread(starter));
+    if (!runner->link.ok()) {
+        qWarning() << "xcb_connect failed: mouse shake disabled";
         return nullptr;
+    }
+    if (runner->wakeFd < 0) {
+        qWarning() << "eventfd failed: mouse shake disabled";
+        return nullptr;
+    }
+    qDebug() << (runner->link.canWatch() ? "Shake poll: own thread, resting until raw motion"
+                                         : "Shake poll: own thread, ticking without rest (no XInput 2.1)");
     runner->watchScreens();
     return runner;
 }
 
-ShakePollThread::ShakePollThread(QObject *overlay, const QElapsedTimer &startUp)
-    : overlay(overlay),
-      startNs(monotonicNs() - startUp.nsecsElapsed()),
-      wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+ShakePollThread::ShakePollThread(QObject *starter)
+    : starter(starter), startNs(monotonicNs()), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     poll.hooks.pointer = [this] { return pointer(); };
     poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    poll.hooks.start = [this](const QPoint &position) {
-        QMetaObject::invokeMethod(this->overlay, "startAnimation", Qt::QueuedConnection,
-                                  Q_ARG(QPoint, position));
-    };
+    // The detection's position is the last read's.
+    poll.hooks.start = [this](const QPoint &) { post(lastNative); };
     if (link.canWatch())
         poll.setWatch([this] { return link.arm(); }, [this] { link.disarm(); });
+}
+
+// By name, with arguments Qt copies: the GUI thread picks the screen and
+// converts, as for a hotkey press. The poll's connection is on the
+// display's default X screen, Qt's first.
+void ShakePollThread::post(const QPoint &native)
+{
+    if (!QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, native),
+                                   Q_ARG(int, 0)))
+        qWarning() << "Could not reach the overlay for a mouse shake";
 }
 
 ShakePollThread::~ShakePollThread()
@@ -197,8 +212,10 @@ void ShakePollThread::waitForEvents()
 
 QPoint ShakePollThread::pointer()
 {
-    if (const std::optional<QPoint> native = link.nativePos())
+    if (const std::optional<QPoint> native = link.nativePos()) {
+        lastNative = *native;
         lastRead = nativeToLogical(*native, screens);
+    }
     // Motion that came along with the reply is taken up after the tick.
     if (link.takeEvents(false))
         motionQueued = true;

@@ -1,4 +1,4 @@
-#include "app/SettingsFileWatcher.h"
+#include "settings/SettingsFileWatcher.h"
 
 #include <QDir>
 #include <QFileInfo>

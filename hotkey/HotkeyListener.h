@@ -6,9 +6,7 @@
 #include <thread>
 
 class HotkeyKeymap;
-class HotkeyStarter;
-class Ringcast;
-struct _XDisplay;
+class OverlayStarter;
 struct xcb_connection_t;
 namespace hotkey {
 class GrabPlan;
@@ -18,11 +16,11 @@ struct Press;
 // Ctrl+Alt+M on the whole X desktop, every X screen, with or without Num
 // Lock, on whichever keys carry M in the keymap of the moment: a thread with
 // its own X connection waits for the grabbed press and queues a start at the
-// pointer on the overlay, converted on the GUI thread with the monitors as
-// they are then.
+// pointer with the overlay's starter, which converts it on the GUI thread
+// with the monitors as they are then.
 class HotkeyListener {
 public:
-    explicit HotkeyListener(Ringcast *overlay);
+    explicit HotkeyListener(OverlayStarter *starter);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
     HotkeyListener(const HotkeyListener &) = delete;
@@ -44,10 +42,7 @@ private:
     bool listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan);
     void post(const Connection &connection, const hotkey::Press &press) const;
 
-    HotkeyStarter *starter; // owned by the overlay
+    OverlayStarter *starter; // owned by the overlay
     int wakeFd = -1;
     std::thread thread;
-    // A connection whose server went away: kept, not closed (see run()),
-    // so that it stays reachable while the process goes down.
-    _XDisplay *brokenDisplay = nullptr;
 };

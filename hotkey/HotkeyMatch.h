@@ -1,5 +1,7 @@
 #pragma once
 
+#include "overlay/Animation.h"
+
 #include <QPoint>
 #include <QVector>
 
@@ -98,7 +100,7 @@ struct Press {
 class RequestGate {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr Clock::duration kInterval = std::chrono::milliseconds(16);
+    static constexpr Clock::duration kInterval = std::chrono::milliseconds(animation::kTickMs);
 
     explicit RequestGate(std::function<Clock::time_point()> now = Clock::now);
     void press(const Press &press);

@@ -1,6 +1,6 @@
-#include "app/PointerConnection.h"
+#include "x11/PointerConnection.h"
 
-#include "app/XcbPtr.h"
+#include "x11/XcbPtr.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>

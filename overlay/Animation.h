@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QRandomGenerator;
+
+// One pointer-finding animation as numbers, with no window: the effect kind
+// and its hold, the countdown radius, the particles and their physics.
+namespace animation {
+
+// One animation tick. Hotkey requests are paced by it too: a start more
+// often than a frame would never be seen.
+constexpr int kTickMs = 16;
+constexpr double kTickSeconds = 0.016;
+// A drawn effect kind is kept for every start within this time.
+constexpr qint64 kEffectHoldMs = 10000;
+
+// Stored as a plain int and logged as that number.
+enum EffectKind { Rings = 0, Burst = 1, Fountain = 2 };
+
+struct Particle {
+    QPointF position; // widget coordinates, px
+    QPointF velocity; // px/s, y grows downward
+    QColor color;     // opaque; faded by life when drawn
+    double life;      // seconds left; dead at 0 or below
+};
+
+class Animation {
+public:
+    // `clock`: ms since the epoch, for the effect's hold; `random`: the
+    // effect draw and the particles.
+    Animation(std::function<qint64()> clock, QRandomGenerator *random);
+
+    void setClock(std::function<qint64()> source);
+    void setRandomGenerator(QRandomGenerator *generator);
+    // The effect kind of every start from now on, in place of the random
+    // draw and its hold; nullopt gives the choice back to the draw.
+    void forceEffect(std::optional<EffectKind> kind);
+
+    // A fresh animation in a window of `window` size: the effect drawn or
+    // kept, its particles at the window's centre, the countdown at
+    // `effectiveRadius`.
+    void start(const QSize &window, int effectiveRadius);
+    // One tick: the countdown lowered by `speed`, the particles moved and
+    // aged. False once nothing is left to show; the countdown is then 0.
+    bool advance(int speed);
+
+    int radius() const { return currentRadius; }
+    int effect() const { return currentEffect; }
+    const std::vector<Particle> &particles() const { return particleList; }
+
+private:
+    int randomBelow(int bound);
+    void chooseEffect();
+    void makeParticles(const QSize &window);
+    void advanceParticles();
+
+    int currentRadius = 0; // may go below 0 while particles live on
+    std::vector<Particle> particleList;
+    int currentEffect = Rings;
+    int lastEffect = Rings;           // drawn at random most recently
+    qint64 lastEffectChangeTime = 0; // when, ms since the epoch; 0: never
+    std::function<qint64()> clock;
+    QRandomGenerator *random;
+    std::optional<int> forcedEffect;
+};
+
+} // namespace animation

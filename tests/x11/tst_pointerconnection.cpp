@@ -1,0 +1,152 @@
+#include "tests/support/XSupport.h"
+#include "x11/PointerConnection.h"
+#include "x11/ScreenScale.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <poll.h>
+
+// The shake poll's own pointer reads, converted as the poll converts them,
+// must give exactly what QCursor::pos() gives, scaled or not, on one monitor
+// or two. Each CMake variant sets the screens up and says what Qt must see:
+// EXPECT_SCREENS, EXPECT_RATIO.
+
+namespace {
+
+// As the poll thread reads the pointer.
+QPoint logicalPos(PointerConnection &link)
+{
+    const std::optional<QPoint> native = link.nativePos();
+    return native ? nativeToLogical(*native, currentScreens()) : QPoint(-1, -1);
+}
+
+// Whether raw motion arrives within `ms`: queued with a reply, or on the socket.
+bool moved(PointerConnection &link, int ms)
+{
+    if (link.takeEvents(false))
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
+        pollfd fd{link.descriptor(), POLLIN, 0};
+        if (::poll(&fd, 1, int(left)) > 0 && link.takeEvents(true))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class PointerConnectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void matchesQCursor_data();
+    void matchesQCursor();
+    void followsThePointer();
+    void reportsMotionWhileArmed_data();
+    void reportsMotionWhileArmed();
+
+private:
+    xsupport::XConnection x;
+};
+
+void PointerConnectionTest::initTestCase()
+{
+    QVERIFY(x.ok());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QCOMPARE(screens.size(), qEnvironmentVariableIntValue("EXPECT_SCREENS"));
+    QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(),
+             qEnvironmentVariable("EXPECT_RATIO").toDouble());
+}
+
+void PointerConnectionTest::matchesQCursor_data()
+{
+    // X pixels on a 1280 x 1024 root; with two monitors the primary is the
+    // 640 x 480 one at the origin.
+    QTest::addColumn<QPoint>("native");
+    QTest::newRow("origin") << QPoint(0, 0);
+    QTest::newRow("odd pixel") << QPoint(401, 301);
+    QTest::newRow("last pixel of 640 x 480") << QPoint(639, 479);
+    QTest::newRow("just right of 640") << QPoint(640, 100);
+    QTest::newRow("just below 480") << QPoint(100, 480);
+    QTest::newRow("far corner") << QPoint(1279, 1023);
+}
+
+void PointerConnectionTest::matchesQCursor()
+{
+    QFETCH(QPoint, native);
+    x.movePointer(native.x(), native.y());
+    PointerConnection link;
+    QVERIFY(link.ok());
+    const QPoint ours = logicalPos(link);
+    QCOMPARE(ours, QCursor::pos());
+}
+
+void PointerConnectionTest::followsThePointer()
+{
+    PointerConnection link;
+    x.movePointer(10, 10);
+    const QPoint first = logicalPos(link);
+    x.movePointer(611, 411);
+    QVERIFY(logicalPos(link) != first);
+    QCOMPARE(logicalPos(link), QCursor::pos());
+}
+
+// Motion already reported before the server saw the disarming still
+// arrives; a read's round trip and a short wait let it pass.
+static void disarm(PointerConnection &link)
+{
+    link.disarm();
+    link.nativePos();
+    moved(link, 50);
+}
+
+void PointerConnectionTest::reportsMotionWhileArmed_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<bool>("warp");
+    QTest::addColumn<bool>("readBefore"); // a read brings the event in with its reply
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("motion") << true << false << false << true;
+    QTest::newRow("motion before a read") << true << false << true << true;
+    QTest::newRow("disarmed") << false << false << false << false;
+    QTest::newRow("a warp is no motion") << true << true << false << false;
+}
+
+void PointerConnectionTest::reportsMotionWhileArmed()
+{
+    QFETCH(bool, armed);
+    QFETCH(bool, warp);
+    QFETCH(bool, readBefore);
+    QFETCH(bool, reported);
+    x.movePointer(100, 100);
+    PointerConnection link;
+    QVERIFY(link.canWatch());
+    QVERIFY(link.arm());
+    link.nativePos(); // as the poll reads after arming: the selection is in force
+    link.takeEvents(false);
+    if (!armed)
+        disarm(link);
+    if (warp)
+        x.warpPointer(300, 200);
+    else
+        x.movePointer(300, 200);
+    if (readBefore)
+        QCOMPARE(logicalPos(link), QCursor::pos());
+    QCOMPARE(moved(link, 500), reported);
+    if (reported) {
+        // Only while armed: later motion goes unreported.
+        disarm(link);
+        x.movePointer(100, 100);
+        QVERIFY(!moved(link, 300));
+    }
+}
+
+QTEST_MAIN(PointerConnectionTest)
+#include "tst_pointerconnection.moc"
