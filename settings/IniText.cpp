@@ -169,6 +169,7 @@ public:
 
     QString text;
     bool list = false;
+    QStringList items; // of a list
 
     void run()
     {
@@ -188,19 +189,28 @@ public:
                     keep = text.size();
                 }
             } else if (c == ',' && !inQuotes) {
-                // The list's items are never needed, only that it is one.
+                endItem();
                 list = true;
-                text.clear();
-                quoted = false;
                 ++i;
                 skipBlanks();
-                keep = 0;
             } else {
                 plainRun();
             }
         }
         if (!quoted)
             chopBlanks();
+        if (list)
+            endItem();
+    }
+
+    void endItem()
+    {
+        if (!quoted)
+            chopBlanks();
+        items.append(text);
+        text.clear();
+        quoted = false;
+        keep = 0;
     }
 
 private:
@@ -361,10 +371,50 @@ std::optional<Value> value(const QByteArray &text, const Layout &layout, const Q
         ValueReader reader(text, it->valueStart, it->end, layout.utf8);
         reader.run();
         if (reader.list)
-            return Value{QVariant(QStringList())};
+            return Value{QVariant(reader.items)};
         return toValue(reader.text);
     }
     return std::nullopt;
+}
+
+QByteArray escaped(const QString &value)
+{
+    static const char kCodes[][2] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
+                                     {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}};
+    const QString text = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
+    QByteArray out;
+    bool quotes = false;
+    bool hexBefore = false; // a digit right after a \x escape would extend it
+    for (const QChar qc : text) {
+        const ushort c = qc.unicode();
+        quotes = quotes || c == ',' || c == ';' || c == '=';
+        const bool hexDigitChar = c < 0x80 && hexDigit(char(c)) >= 0;
+        const auto code = std::find_if(std::begin(kCodes), std::end(kCodes),
+                                       [c](const char (&k)[2]) { return ushort(k[0]) == c; });
+        if (hexBefore && hexDigitChar) {
+            out += "\\x" + QByteArray::number(c, 16);
+            continue;
+        }
+        hexBefore = false;
+        if (c == 0) {
+            out += "\\0";
+            hexBefore = true;
+        } else if (code != std::end(kCodes)) {
+            out += '\\';
+            out += (*code)[1];
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c <= 0x1f || c >= 0x7f) {
+            out += "\\x" + QByteArray::number(c, 16);
+            hexBefore = true;
+        } else {
+            out += char(c);
+        }
+    }
+    if (quotes || out.startsWith(' ') || out.endsWith(' '))
+        out = '"' + out + '"';
+    return out;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "settings/SettingsDialog.h"
 
+#include "settings/HotkeyEdit.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowIdentity.h"
 
@@ -26,8 +27,9 @@ QSpinBox *spinBoxFor(const settings::IntKey &key)
 // A screen reader announces the editor by its label, less the colon. Qt on
 // Linux names a combo box by its current item whatever its accessible name,
 // and gives its label only as a relation from the label's buddy; a buddy
-// without a mnemonic changes nothing on screen.
-void addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
+// without a mnemonic changes nothing on screen. The row returned takes any
+// further widgets, after the editor.
+QHBoxLayout *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
 {
     QString name = label.trimmed();
     if (name.endsWith(QLatin1Char(':')))
@@ -39,6 +41,15 @@ void addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
     row->addWidget(caption);
     row->addWidget(editor);
     layout->addLayout(row);
+    return row;
+}
+
+QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text)
+{
+    auto *checkBox = new QCheckBox(text);
+    checkBox->setAccessibleName(checkBox->text());
+    layout->addWidget(checkBox);
+    return checkBox;
 }
 
 } // namespace
@@ -73,13 +84,9 @@ void SettingsDialog::initUI()
     sizeMultiplierSpinBox->setValue(settings::sizeMultiplierPercent.defaultValue);
     addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
 
-    enableAnimationCheckBox = new QCheckBox(tr("Enable Animation"));
-    enableAnimationCheckBox->setAccessibleName(enableAnimationCheckBox->text());
-    layout->addWidget(enableAnimationCheckBox);
-    enableShakeCheckBox = new QCheckBox(tr("Enable Shake Trigger"));
-    enableShakeCheckBox->setAccessibleName(enableShakeCheckBox->text());
+    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"));
+    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"));
     enableShakeCheckBox->setChecked(true);
-    layout->addWidget(enableShakeCheckBox);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
     shakeDistanceSpinBox->setValue(settings::shakeDistance.defaultValue);
@@ -90,6 +97,7 @@ void SettingsDialog::initUI()
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
     shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
     addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
+    addTriggerRows(layout);
 
     auto *buttons = new QHBoxLayout;
     auto *okButton = new QPushButton(tr("OK"));
@@ -99,6 +107,17 @@ void SettingsDialog::initUI()
     layout->addLayout(buttons);
     connect(okButton, &QPushButton::clicked, this, &SettingsDialog::saveSettings);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
+{
+    hotkeyEdit = new HotkeyEdit;
+    auto *clearButton = new QPushButton(tr("Clear"));
+    // Not the default button: Return in the dialog stays OK's.
+    clearButton->setAutoDefault(false);
+    addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
+    connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
+    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"));
 }
 
 void SettingsDialog::loadSettings()
@@ -115,6 +134,8 @@ void SettingsDialog::loadSettings()
     shakeDistanceSpinBox->setValue(store.read(settings::shakeDistance));
     shakeWindowSpinBox->setValue(store.read(settings::shakeWindowMs));
     shakeAlternationsSpinBox->setValue(store.read(settings::shakeAlternations));
+    hotkeyEdit->setKeySequence(QKeySequence::fromString(store.read(settings::hotkey), QKeySequence::PortableText));
+    enableDoubleCtrlCheckBox->setChecked(store.read(settings::enableDoubleCtrl));
 }
 
 void SettingsDialog::saveSettings()
@@ -129,6 +150,8 @@ void SettingsDialog::saveSettings()
     store.write(settings::shakeWindowMs, shakeWindowSpinBox->value());
     store.write(settings::shakeAlternations, shakeAlternationsSpinBox->value());
     store.write(settings::enableAnimation, enableAnimationCheckBox->isChecked());
+    store.write(settings::hotkey, hotkeyEdit->keySequence().toString(QKeySequence::PortableText));
+    store.write(settings::enableDoubleCtrl, enableDoubleCtrlCheckBox->isChecked());
     accept();
     // The dialog closes either way; a lost save must not pass in silence.
     if (!store.commit())

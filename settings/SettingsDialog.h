@@ -2,12 +2,14 @@
 
 #include <QDialog>
 
+class HotkeyEdit;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
+class QVBoxLayout;
 
-// Edits the nine stored settings. The editors are filled from the store on
-// construction and at each refill(); OK writes all nine back and accepts,
+// Edits the stored settings. The editors are filled from the store on
+// construction and at each refill(); OK writes them all back and accepts,
 // Cancel rejects.
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -25,6 +27,7 @@ private slots:
 
 private:
     void initUI();
+    void addTriggerRows(QVBoxLayout *layout);
 
     // Children of the dialog, owned through the layouts.
     QSpinBox *maxRadiusSpinBox;
@@ -36,4 +39,6 @@ private:
     QSpinBox *shakeDistanceSpinBox;
     QSpinBox *shakeWindowSpinBox;
     QSpinBox *shakeAlternationsSpinBox;
+    HotkeyEdit *hotkeyEdit;
+    QCheckBox *enableDoubleCtrlCheckBox;
 };

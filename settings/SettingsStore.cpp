@@ -72,12 +72,21 @@ bool lockPathUsable(const QString &lockFile)
     return S_ISREG(st.st_mode) && st.st_size <= 4096;
 }
 
+// What `text` gives for `key`; nothing for an encoded value.
+std::optional<QVariant> plainValue(const QByteArray &text, const QString &key)
+{
+    const auto value = ini::value(text, ini::parse(text), key);
+    if (!value || value->encoded)
+        return std::nullopt;
+    return value->variant;
+}
+
+// Each setting reads back from `text` as its own line alone reads.
 bool holdsSettings(const QByteArray &text, const QVector<ini::Setting> &settings)
 {
-    const ini::Layout layout = ini::parse(text);
     for (const ini::Setting &setting : settings) {
-        const auto value = ini::value(text, layout, setting.first);
-        if (!value || value->encoded || value->variant.toString().toLatin1() != setting.second)
+        const auto value = plainValue(text, setting.first);
+        if (!value || value != plainValue("[General]\n" + setting.first.toLatin1() + '=' + setting.second, setting.first))
             return false;
     }
     return true;
@@ -177,6 +186,16 @@ bool Store::read(const BoolKey &key) const
     return stored ? stored->value.toBool() : key.defaultValue;
 }
 
+QString Store::read(const StringKey &key) const
+{
+    const Stored *stored = find(key.name);
+    if (!stored)
+        return QLatin1String(key.defaultValue);
+    if (stored->value.userType() == QMetaType::QStringList)
+        return stored->value.toStringList().join(QLatin1String(", "));
+    return stored->value.toString();
+}
+
 void Store::set(const char *key, const QVariant &value, const QByteArray &text)
 {
     const QString name = QLatin1String(key);
@@ -201,6 +220,11 @@ void Store::write(const IntKey &key, int value)
 void Store::write(const BoolKey &key, bool value)
 {
     set(key.name, value, value ? "true" : "false");
+}
+
+void Store::write(const StringKey &key, const QString &value)
+{
+    set(key.name, value, ini::escaped(value));
 }
 
 bool Store::commit()

@@ -9,8 +9,8 @@
 #include <climits>
 #include <optional>
 
-// The nine persistent settings, one constant each: name, default and the
-// range the dialog allows, declared in the order the dialog shows them. Every
+// The persistent settings, one constant each: name, default and the range
+// the dialog allows, declared in the order the dialog shows them. Every
 // reader and writer names its setting by one of these.
 namespace settings {
 
@@ -34,6 +34,11 @@ struct BoolKey {
     bool defaultValue;
 };
 
+struct StringKey {
+    const char *name;
+    const char *defaultValue;
+};
+
 // The rings' styles, as `colorMode` stores them.
 enum class ColorMode { White = 0, Red = 1, Rainbow = 2 };
 
@@ -47,6 +52,9 @@ inline constexpr BoolKey enableShake{"enableShake", true};
 inline constexpr IntKey shakeDistance{"shakeDistance", 80, 10, 1000};
 inline constexpr IntKey shakeWindowMs{"shakeWindowMs", 700, 100, 5000, INT_MIN, 5000};
 inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
+// A key sequence in Qt's portable text; empty: no global hotkey.
+inline constexpr StringKey hotkey{"hotkey", "Ctrl+Alt+M"};
+inline constexpr BoolKey enableDoubleCtrl{"enableDoubleCtrl", false};
 
 // One look at the store for the length of one operation, in the file format
 // and places of Qt's per-user store for organization "Ringcast" and
@@ -74,12 +82,16 @@ public:
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;
     bool read(const BoolKey &key) const;
+    // A hand-written list (commas outside quotes) reads as its items joined
+    // by ", ", as the user wrote it, where Qt would give an empty text.
+    QString read(const StringKey &key) const;
     // The value limited to the key's floor and ceiling.
     int readBounded(const IntKey &key) const { return readBounded(key, key.defaultValue); }
     int readBounded(const IntKey &key, int fallback) const;
 
     void write(const IntKey &key, int value);
     void write(const BoolKey &key, bool value);
+    void write(const StringKey &key, const QString &value);
 
     // Saves pending writes now and tells whether the file holds them. A save
     // that cannot take the file's lock within a short wait fails.

@@ -18,11 +18,13 @@ private slots:
     void init();
     void showsDefaultsInRowOrder();
     void editorsHaveTheirRanges();
-    void okWritesAllNineKeys();
+    void okWritesEveryKey();
     void storedValueShownAndWritten_data();
     void storedValueShownAndWritten();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
+    void hotkeyRowTakesOneChord();
+    void hotkeyRowLeavesDialogKeysAlone();
     void screenReaderHearsEachLabel();
     void windowNamesItsMenuEntry();
     void everyTextIsTranslatable();
@@ -43,21 +45,31 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QVERIFY(dialog.isModal());
 
     const QList<DialogRow> rows = dialogRows(&dialog);
-    const QStringList captions{"Max Radius:",           "Animation Speed:",     "Ring Color:",
-                               "Size (%):",             "Enable Animation",     "Enable Shake Trigger",
-                               "Shake Distance (px):",  "Shake Window (ms):",   "Required Alternations:"};
-    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3};
+    const QStringList captions{"Max Radius:",          "Animation Speed:",  "Ring Color:",
+                               "Size (%):",            "Enable Animation",  "Enable Shake Trigger",
+                               "Shake Distance (px):", "Shake Window (ms):", "Required Alternations:",
+                               "Hotkey:",              "Double-Tap Ctrl"};
+    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3, INT_MIN, 0};
     QCOMPARE(rows.size(), captions.size());
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows.at(i).caption, captions.at(i));
         QCOMPARE(shownValue(rows.at(i).editor), shown.at(i));
     }
     QCOMPARE(qobject_cast<QComboBox *>(rows.at(2).editor)->currentText(), QStringLiteral("Red"));
+    auto *hotkey = qobject_cast<QKeySequenceEdit *>(rows.at(9).editor);
+    QVERIFY(hotkey);
+    QCOMPARE(hotkey->keySequence().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+M"));
+    // The hotkey's row: its label, the editor, and a button that clears it.
+    QLayout *hotkeyRow = dialog.layout()->itemAt(9)->layout();
+    QCOMPARE(hotkeyRow->count(), 3);
+    auto *clear = qobject_cast<QPushButton *>(hotkeyRow->itemAt(2)->widget());
+    QVERIFY(clear);
+    QCOMPARE(clear->text(), QStringLiteral("Clear"));
 
-    // The tenth row: OK, then Cancel, and nothing else.
+    // The last row: OK, then Cancel, and nothing else.
     QLayout *layout = dialog.layout();
-    QCOMPARE(layout->count(), 10);
-    QLayout *buttons = layout->itemAt(9)->layout();
+    QCOMPARE(layout->count(), 12);
+    QLayout *buttons = layout->itemAt(11)->layout();
     QVERIFY(buttons);
     QCOMPARE(buttons->count(), 2);
     auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
@@ -69,6 +81,7 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(ok->geometry().right() < cancel->geometry().left());
     QCOMPARE(ok->geometry().top(), cancel->geometry().top());
+    QVERIFY2(ok->isDefault(), "Return in the dialog is OK, not Clear");
 }
 
 void SettingsDialogTest::editorsHaveTheirRanges()
@@ -92,7 +105,7 @@ void SettingsDialogTest::editorsHaveTheirRanges()
     QCOMPARE(items, (QStringList{"White", "Red", "Rainbow"}));
 }
 
-void SettingsDialogTest::okWritesAllNineKeys()
+void SettingsDialogTest::okWritesEveryKey()
 {
     SettingsDialog dialog;
     QTimer::singleShot(0, buttonFor(&dialog, "OK"), &QPushButton::click);
@@ -120,6 +133,8 @@ void SettingsDialogTest::storedValueShownAndWritten_data()
                                 << "enableAnimation" << "false";
     QTest::newRow("in range") << QByteArray("sizeMultiplierPercent=275") << "Size (%):" << 275
                               << "sizeMultiplierPercent" << "275";
+    QTest::newRow("double tap on") << QByteArray("enableDoubleCtrl=true") << "Double-Tap Ctrl" << 1
+                                   << "enableDoubleCtrl" << "true";
 }
 
 void SettingsDialogTest::storedValueShownAndWritten()
@@ -137,7 +152,7 @@ void SettingsDialogTest::storedValueShownAndWritten()
     buttonFor(&dialog, "OK")->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    // The file lacked eight keys; OK leaves all nine, the others at their defaults.
+    // The file lacked the other keys; OK writes them all, at their defaults.
     QMap<QString, QString> expected = defaultKeys();
     expected[key] = written;
     QCOMPARE(generalKeys(config.read()), expected);
@@ -177,6 +192,82 @@ void SettingsDialogTest::closingWithoutOkWritesNothing()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(QFile::exists(config.settingsPath()), withFile);
     QCOMPARE(config.read(), withFile ? original : QByteArray());
+}
+
+namespace {
+
+// Types into whichever widget has the focus, as the keyboard would.
+void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+QString hotkeyShown(QDialog &dialog)
+{
+    auto *edit = qobject_cast<QKeySequenceEdit *>(editorFor(&dialog, "Hotkey:"));
+    return edit ? edit->keySequence().toString(QKeySequence::PortableText) : "no editor";
+}
+
+} // namespace
+
+void SettingsDialogTest::hotkeyRowTakesOneChord()
+{
+    config.write("[General]\nhotkey=Ctrl+A, Ctrl+B\n");
+    SettingsDialog dialog;
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+A, Ctrl+B"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    editorFor(&dialog, "Hotkey:")->setFocus();
+    // Each chord ends the recording; the next one replaces it.
+    type(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Shift+F9"));
+    type(Qt::Key_K, Qt::MetaModifier);
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Meta+K"));
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), QStringLiteral("Meta+K"));
+}
+
+void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
+{
+    SettingsDialog dialog;
+    const auto showAgain = [&dialog] {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        return QTest::qWaitForWindowActive(&dialog);
+    };
+    QVERIFY(showAgain());
+    QWidget *hotkey = editorFor(&dialog, "Hotkey:");
+    hotkey->setFocus();
+    // Tab goes on to Clear and then the check box, Shift+Tab comes back.
+    type(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), buttonFor(&dialog, "Clear"));
+    type(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editorFor(&dialog, "Double-Tap Ctrl"));
+    type(Qt::Key_Backtab, Qt::ShiftModifier);
+    type(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), hotkey);
+    // A modifier pressed and let go there records nothing and clears nothing.
+    type(Qt::Key_Control);
+    type(Qt::Key_Shift);
+    QTest::keyPress(hotkey, Qt::Key_Shift);
+    type(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift);
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+M"));
+    hotkey->setFocus();
+    // Escape from the editor cancels the dialog, as from any editor.
+    type(Qt::Key_Escape);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!QFile::exists(config.settingsPath()));
+
+    // Return from the editor is OK.
+    QVERIFY(showAgain());
+    hotkey->setFocus();
+    type(Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(generalKeys(config.read()), defaultKeys());
 }
 
 namespace {
@@ -231,7 +322,8 @@ void SettingsDialogTest::screenReaderHearsEachLabel()
     SettingsDialog dialog;
     const QStringList spoken{"Max Radius",          "Animation Speed",   "Ring Color",
                              "Size (%)",            "Enable Animation",  "Enable Shake Trigger",
-                             "Shake Distance (px)", "Shake Window (ms)", "Required Alternations"};
+                             "Shake Distance (px)", "Shake Window (ms)", "Required Alternations",
+                             "Hotkey",              "Double-Tap Ctrl"};
     const QList<DialogRow> rows = dialogRows(&dialog);
     QCOMPARE(rows.size(), spoken.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -298,7 +390,7 @@ void SettingsDialogTest::everyTextIsTranslatable()
     QVERIFY(colors);
     for (int i = 0; i < colors->count(); ++i)
         shown << colors->itemText(i);
-    QCOMPARE(shown.size(), 1 + 7 + 4 + 3);
+    QCOMPARE(shown.size(), 1 + 8 + 6 + 3);
     for (const QString &text : shown)
         QVERIFY2(marked(text), qPrintable(text));
     QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));

@@ -24,5 +24,6 @@ inline QMap<QString, QString> defaultKeys()
 {
     return {{"maxRadius", "100"},        {"animationSpeed", "2"},   {"colorMode", "1"},
             {"sizeMultiplierPercent", "150"}, {"enableAnimation", "true"}, {"enableShake", "true"},
-            {"shakeDistance", "80"},     {"shakeWindowMs", "700"},  {"shakeAlternations", "3"}};
+            {"shakeDistance", "80"},     {"shakeWindowMs", "700"},  {"shakeAlternations", "3"},
+            {"hotkey", "Ctrl+Alt+M"},    {"enableDoubleCtrl", "false"}};
 }
