@@ -105,16 +105,17 @@ int runNormal(QApplication &app)
     auto *starter = new OverlayStarter(overlay.get());
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
     keyHandler->setShakeRunner(ShakePollThread::start(starter));
+    // After the overlay, so it is stopped and joined before the overlay it
+    // posts to goes.
+    auto hotkeyListener = std::make_unique<HotkeyListener>(starter);
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
-    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get());
-    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
+    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
+    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
     app.installEventFilter(keyHandler.get());
-    // Last, so it is stopped and joined before the overlay it posts to goes.
-    HotkeyListener hotkeyListener(starter);
-    hotkeyListener.start();
+    hotkeyListener->start();
     qDebug() << "Ringcast started";
     return app.exec();
 }

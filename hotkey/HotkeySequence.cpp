@@ -71,8 +71,6 @@ constexpr int kModifierKeys[] = {
     Qt::Key_Hyper_R, Qt::Key_Mode_switch,
 };
 
-constexpr uint16_t kMeta = 0x40; // Mod4: Super in the usual modifier mapping
-
 std::optional<uint32_t> lookup(const NamedKey *begin, const NamedKey *end, int qtKey)
 {
     const NamedKey *found = std::find_if(begin, end, [qtKey](const NamedKey &k) { return k.qtKey == qtKey; });
