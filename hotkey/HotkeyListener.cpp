@@ -124,6 +124,8 @@ void HotkeyListener::run()
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // By name in ps and /proc, for whoever asks what wakes the program.
+    pthread_setname_np(pthread_self(), "ringcast-hotkey");
 
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
