@@ -9,9 +9,13 @@
 #include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
 #include "x11/DisplayClaim.h"
+#include "x11/LocateReceiver.h"
+#include "x11/LocateRequest.h"
+#include "x11/ScreenScale.h"
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCursor>
 #include <QtDebug>
 
 #include <csignal>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,15 +34,15 @@ constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
     "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
 
-enum class Mode { Normal, Settings, Help, Version };
+enum class Mode { Normal, Settings, Help, Version, Locate };
 
 struct Options {
     Mode mode = Mode::Normal;
     bool debug = false;
 };
 
-// Exact, case-sensitive matches; the first "--settings", "--help" or
-// "--version" decides.
+// Exact, case-sensitive matches; the first "--settings", "--help",
+// "--version" or "--locate" decides.
 Options scanOptions(int argc, char **argv)
 {
     Options options;
@@ -52,6 +57,9 @@ Options scanOptions(int argc, char **argv)
             break;
         } else if (std::strcmp(argv[i], "--version") == 0) {
             options.mode = Mode::Version;
+            break;
+        } else if (std::strcmp(argv[i], "--locate") == 0) {
+            options.mode = Mode::Locate;
             break;
         }
     }
@@ -94,7 +102,41 @@ bool waylandSession()
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-int runNormal(QApplication &app)
+// Ends the event loop once the overlay has played its animation to the end.
+class EndOfPlay : public QObject {
+public:
+    explicit EndOfPlay(Ringcast *overlay) : QObject(overlay), overlay(overlay) { overlay->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && !overlay->animating())
+            QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    Ringcast *overlay;
+};
+
+// "--locate" with no copy on the display: one animation at the pointer, and
+// no claim, so that a normal start meanwhile still runs.
+int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
+{
+    Ringcast overlay;
+    prepareWindow(overlay);
+    auto *starter = new OverlayStarter(&overlay);
+    if (pointer)
+        starter->startAt(QPoint(pointer->x, pointer->y), qtScreenGroup(pointer->screen, pointer->defaultScreen));
+    else
+        overlay.startAnimation(QCursor::pos());
+    if (!overlay.animating()) // switched off in the settings
+        return 0;
+    new EndOfPlay(&overlay);
+    app.exec();
+    return 0;
+}
+
+int runNormal(QApplication &app, uint32_t claimWindow)
 {
     if (waylandSession())
         qWarning() << kWaylandSession;
@@ -103,6 +145,8 @@ int runNormal(QApplication &app)
     prepareWindow(*overlay);
     // Where the hotkey and the shake start the overlay; a child of it.
     auto *starter = new OverlayStarter(overlay.get());
+    // "ringcast --locate" from a desktop's own shortcut.
+    LocateReceiver locateReceiver(claimWindow, [starter](QPoint native, int group) { starter->startAt(native, group); });
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
     keyHandler->setShakeRunner(ShakePollThread::start(starter));
     // After the overlay, so it is stopped and joined before the overlay it
@@ -125,7 +169,8 @@ int runNormal(QApplication &app)
 int runRingcast(int &argc, char **argv)
 {
     // "--version" needs no display, so it is looked for before anything else.
-    if (scanOptions(argc, argv).mode == Mode::Version) {
+    const Mode first = scanOptions(argc, argv).mode;
+    if (first == Mode::Version) {
         std::fputs("ringcast " RINGCAST_VERSION "\n", stdout);
         return 0;
     }
@@ -134,6 +179,13 @@ int runRingcast(int &argc, char **argv)
         std::fputc('\n', stderr);
         qWarning() << kNoDisplay;
         return 1;
+    }
+    // Asked before Qt starts: a copy that plays it is the quicker for it.
+    std::optional<locate::Request> located;
+    if (first == Mode::Locate) {
+        located = locate::request();
+        if (located->outcome == locate::Request::Outcome::Delivered)
+            return 0;
     }
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
@@ -151,13 +203,16 @@ int runRingcast(int &argc, char **argv)
     }
     if (options.mode == Mode::Settings)
         return runStandaloneSettings();
+    if (located)
+        return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every
     // animation twice.
-    if (claimDisplay() == DisplayClaim::Taken) {
+    uint32_t claimWindow = 0;
+    if (claimDisplay(&claimWindow) == DisplayClaim::Taken) {
         qWarning() << kAlreadyRunning;
         return 0;
     }
     if (options.debug)
         qDebug() << "Running in debug mode";
-    return runNormal(app);
+    return runNormal(app, claimWindow);
 }

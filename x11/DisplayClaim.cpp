@@ -1,9 +1,9 @@
 #include "x11/DisplayClaim.h"
 
+#include "x11/LocateRequest.h"
 #include "x11/QtConnection.h"
 #include "x11/XcbPtr.h"
 
-#include <QByteArray>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
@@ -33,13 +33,13 @@ xcb_window_t createOwnerWindow(xcb_connection_t *connection, xcb_window_t root)
 
 } // namespace
 
-DisplayClaim claimDisplay()
+DisplayClaim claimDisplay(uint32_t *claimWindow)
 {
     xcb_connection_t *connection = x11::qtConnection();
     if (!connection)
         return DisplayClaim::NotX11;
     const int screen = QX11Info::appScreen();
-    const xcb_atom_t selection = x11::internAtom(connection, QByteArray("_RINGCAST_S" + QByteArray::number(screen)).constData());
+    const xcb_atom_t selection = x11::internAtom(connection, locate::claimSelection(screen).c_str());
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
     const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow(screen));
@@ -56,6 +56,8 @@ DisplayClaim claimDisplay()
     const bool ours = *after == window;
     if (!ours)
         xcb_destroy_window(connection, window);
+    else if (claimWindow)
+        *claimWindow = window;
     xcb_flush(connection);
     return ours ? DisplayClaim::Claimed : DisplayClaim::Taken;
 }

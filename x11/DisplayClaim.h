@@ -11,6 +11,9 @@ enum class DisplayClaim {
     NotX11,    // no X connection (e.g. Wayland): nothing to claim
 };
 
+#include <cstdint>
+
 // Call once, after the QApplication is built. The claim lasts until the
-// application's X connection closes.
-DisplayClaim claimDisplay();
+// application's X connection closes. When claimed, `window` (if given) is
+// the window that carries it, where "ringcast --locate" sends its requests.
+DisplayClaim claimDisplay(uint32_t *window = nullptr);
