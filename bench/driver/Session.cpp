@@ -161,12 +161,22 @@ void Session::stopRingcast()
 
 Session::Press Session::press()
 {
+    return probe({QStringLiteral("press"), QString::number(ringcastPid())});
+}
+
+Session::Press Session::locate()
+{
+    return probe({QStringLiteral("locate"), QString::number(ringcastPid()), ringcastPath});
+}
+
+Session::Press Session::probe(const QStringList &arguments)
+{
     Press result;
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
     const auto serverBefore = procstats::snapshot(serverPid());
-    probe.start(keyprobePath, {QStringLiteral("press"), QString::number(ringcastPid())});
+    probe.start(keyprobePath, arguments);
     const bool finished = probe.waitForFinished(kPressTimeoutMs);
     result.serverMs = procstats::delta(serverBefore, procstats::snapshot(serverPid())).runNs / 1e6;
     if (!finished) {

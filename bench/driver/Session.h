@@ -35,7 +35,7 @@ private:
 class Session {
 public:
     struct Press {
-        double mapMs = 0;  // XTest key press to the overlay's MapNotify
+        double mapMs = 0;  // XTest key press (or the command's spawn) to the overlay's MapNotify
         double cpuMs = 0;  // ringcast's CPU time from the press to the unmap
         double serverMs = 0; // the X server's CPU time over the same span
         int effect = -1;   // from ringcast's start line
@@ -64,8 +64,11 @@ public:
 
     // One Ctrl+Alt+M through the probe, waiting for the animation's end.
     Press press();
+    // The same for "ringcast --locate", handed to the running copy.
+    Press locate();
 
 private:
+    Press probe(const QStringList &arguments);
     void pullLog(int firstWaitMs);
     int nextEffect();
 

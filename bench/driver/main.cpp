@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kStarts = 3;          // per program and round
 constexpr int kLaterPresses = 8;    // per path and round
+constexpr int kLocates = 8;         // "--locate" to the running copy, per path and round
 constexpr int kReferencePlays = 5;  // per path and round
 constexpr int kExtraDraws = 4;      // per path, presses 10 s apart to meet an effect not seen yet
 constexpr int kEffectHoldMs = 10500; // an effect is kept for 10 s after it was drawn
@@ -184,6 +185,15 @@ struct Bench {
             return note(QStringLiteral("press %1").arg(path), error);
         for (int i = 0; i < kLaterPresses + (firstOfProcess ? 1 : 0) && session.ringcastRunning(); ++i)
             record(session.press(), path, firstOfProcess && i == 0);
+        // Interleaved with presses, so that both meet the machine alike.
+        for (int i = 0; i < kLocates && session.ringcastRunning(); ++i) {
+            const Session::Press located = session.locate();
+            if (!located.error.isEmpty())
+                note(QStringLiteral("locate %1").arg(path), located.error);
+            else
+                s[QStringLiteral("locate %1").arg(path)].append(located.mapMs);
+            record(session.press(), path, false);
+        }
         referencePlays(path);
     }
 
@@ -268,6 +278,15 @@ void addFigures(Report &r, const Bench &b)
         r.compare(QStringLiteral("key -> MapNotify, later presses, %1").arg(QLatin1String(kPathNames[path])),
                   b.m(QStringLiteral("map later %1").arg(path)), QString(), {}, QStringLiteral("ms"), 2,
                   L{{}, {}, QStringLiteral("no worse than before")}, b.whyFor(QStringLiteral("press %1").arg(path)));
+    for (int path : {0, 1}) {
+        const QString key = QStringLiteral("locate %1").arg(path);
+        r.compare(QStringLiteral("ringcast --locate spawned -> MapNotify, to the running copy, %1 (median of %2)")
+                      .arg(QLatin1String(kPathNames[path]))
+                      .arg(b.s.value(key).size()),
+                  b.m(key), QStringLiteral("the hotkey's later presses"),
+                  b.m(QStringLiteral("map later %1").arg(path)), QStringLiteral("ms"), 2, L{{}, 2.0, {}},
+                  b.whyFor(key));
+    }
 }
 
 } // namespace
