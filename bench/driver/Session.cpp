@@ -159,6 +159,19 @@ void Session::stopRingcast()
     stopProcess(ringcast);
 }
 
+void Session::setSettings(const QByteArray &iniText)
+{
+    const QString folder = home.filePath(QStringLiteral("config/Ringcast"));
+    QFile file(folder + QStringLiteral("/Settings.conf"));
+    if (iniText.isEmpty()) {
+        file.remove();
+        return;
+    }
+    QDir().mkpath(folder);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(iniText);
+}
+
 Session::Press Session::press()
 {
     return probe({QStringLiteral("press"), QString::number(ringcastPid())});

@@ -59,6 +59,8 @@ public:
     // `error` set.
     std::optional<double> startRingcast(QString *error);
     void stopRingcast();
+    // The settings file the next start reads: `iniText`, or none when empty.
+    void setSettings(const QByteArray &iniText);
     qint64 ringcastPid() const { return ringcast.processId(); }
     bool ringcastRunning() const { return ringcast.state() == QProcess::Running; }
 

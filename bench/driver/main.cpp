@@ -146,6 +146,23 @@ struct Bench {
                std::max(idleSeconds / 3, 5));
     }
 
+    // The pointer-still window again with double-tap Ctrl on: its key
+    // selection must add no wake-up while nothing is pressed.
+    void idleWithDoubleTap()
+    {
+        const QString key = QStringLiteral("still doubletap");
+        session.setSettings("[General]\nenableDoubleCtrl=true\n");
+        QString error;
+        if (!session.startRingcast(&error)) {
+            note(key, error);
+        } else {
+            QThread::sleep(1); // let start-up settle
+            window(session.ringcastPid(), idleSeconds, key);
+        }
+        session.setSettings(QByteArray());
+        session.stopRingcast();
+    }
+
     void record(const Session::Press &p, int path, bool first)
     {
         if (!p.error.isEmpty())
@@ -245,6 +262,13 @@ void addPointerFigures(Report &r, const Bench &b)
               QStringLiteral("%"), 3, L{0.05, {}, {}}, b.whyFor("still"));
     r.compare(still + QStringLiteral(": CPU"), b.m("still cpu"), poll, b.m("still poll cpu"),
               QStringLiteral("%"), 3, L{}, b.whyFor("still"));
+    const QString off = QStringLiteral("double-tap Ctrl off");
+    r.compare(still + QStringLiteral(", double-tap Ctrl on: wake-ups"), b.m("still doubletap wakeups"), off,
+              b.m("still wakeups"), QStringLiteral("/s"), 2, L{{}, {}, QStringLiteral("no change")},
+              b.whyFor("still doubletap"));
+    r.compare(still + QStringLiteral(", double-tap Ctrl on: CPU"), b.m("still doubletap cpu"), off,
+              b.m("still cpu"), QStringLiteral("%"), 3, L{{}, {}, QStringLiteral("no change")},
+              b.whyFor("still doubletap"));
     r.compare(moving + QStringLiteral(": CPU"), b.m("moving cpu"), poll, b.m("moving poll cpu"),
               QStringLiteral("%"), 3, L{{}, 1.2, {}}, b.whyFor("moving"));
 }
@@ -328,6 +352,7 @@ int main(int argc, char **argv)
                 QThread::sleep(1); // let start-up settle, as the memory reading does
                 bench.idle();
                 session.stopRingcast();
+                bench.idleWithDoubleTap();
                 continue;
             }
             if (!bench.startRingcast())
@@ -345,6 +370,8 @@ int main(int argc, char **argv)
                     bench.meetEveryEffect(path);
             session.setCompositor(false);
             session.stopRingcast();
+            if (!animationsOnly)
+                bench.idleWithDoubleTap();
         }
         if (pointerOnly)
             addPointerFigures(report, bench);
