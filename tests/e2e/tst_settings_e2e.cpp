@@ -11,6 +11,8 @@
 
 using testsupport::RingcastProcess;
 
+Q_DECLARE_METATYPE(QList<QStringList>)
+
 // The real binary's settings dialog under Xvfb, driven by XTest keys.
 class SettingsEndToEndTest : public QObject {
     Q_OBJECT
@@ -19,6 +21,8 @@ private slots:
     void init();
     void okByReturnWritesAndExits_data();
     void okByReturnWritesAndExits();
+    void triggerRowsByKeyboardAlone_data();
+    void triggerRowsByKeyboardAlone();
     void escapeLeavesFileUnchanged();
     void unwritableStoreIsReported_data();
     void unwritableStoreIsReported();
@@ -77,6 +81,53 @@ void SettingsEndToEndTest::okByReturnWritesAndExits()
     QCOMPARE(generalKeys(config.read()), defaultKeys());
     QCOMPARE(process.countLines("Running in debug mode"), 0);
     QCOMPARE(process.countLines("Ringcast started"), 0);
+}
+
+void SettingsEndToEndTest::triggerRowsByKeyboardAlone_data()
+{
+    // Keys after the focus lands on the first editor, and the file after OK.
+    QTest::addColumn<QList<QStringList>>("keys");
+    QTest::addColumn<QString>("hotkey");
+    QTest::addColumn<QString>("doubleCtrl");
+    QList<QStringList> toHotkey;
+    for (int i = 0; i < 9; ++i)
+        toHotkey << QStringList{"Tab"};
+    QTest::newRow("a chord of one's own, double tap on")
+        << (QList<QStringList>(toHotkey) << QStringList{"Control_L", "Shift_L", "F9"} << QStringList{"Tab"}
+                                         << QStringList{"Tab"} << QStringList{"space"} << QStringList{"Return"})
+        << "Ctrl+Shift+F9" << "true";
+    QTest::newRow("cleared") << (QList<QStringList>(toHotkey) << QStringList{"Tab"} << QStringList{"space"}
+                                                              << QStringList{"Return"})
+                             << "" << "false";
+}
+
+void SettingsEndToEndTest::triggerRowsByKeyboardAlone()
+{
+    QFETCH(QList<QStringList>, keys);
+    QFETCH(QString, hotkey);
+    QFETCH(QString, doubleCtrl);
+    RingcastProcess dialog({"--settings"});
+    QVERIFY(dialog.waitForLine("Opening settings in standalone mode"));
+    const auto window = x.waitForWindow(kTitle);
+    QVERIFY(window);
+    // A click on the margin activates the dialog, which puts the focus on
+    // its first editor.
+    x.click(window->geometry.left() + 3, window->geometry.center().y());
+    QVERIFY(x.waitForFocus(window->id));
+    for (const QStringList &chord : keys) {
+        QList<QByteArray> names;
+        for (const QString &key : chord)
+            names << key.toLatin1();
+        QList<const char *> raw;
+        for (const QByteArray &name : names)
+            raw << name.constData();
+        x.tap(raw);
+    }
+    QCOMPARE(dialog.waitForExit(), 0);
+    const QMap<QString, QString> stored = generalKeys(config.read());
+    QCOMPARE(stored.value("hotkey", "absent"), hotkey);
+    QCOMPARE(stored.value("enableDoubleCtrl"), doubleCtrl);
+    QCOMPARE(stored.value("maxRadius"), QStringLiteral("100"));
 }
 
 void SettingsEndToEndTest::escapeLeavesFileUnchanged()
