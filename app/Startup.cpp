@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/SettingsRequests.h"
+#include "desktop/FirstRunNotice.h"
+#include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
 #include "input/ShakePollThread.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCursor>
+#include <QFileInfo>
+#include <QTimer>
 #include <QtDebug>
 
 #include <csignal>
@@ -28,6 +32,9 @@
 namespace {
 
 constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DISPLAY unset). Exiting.";
+// Followed by the display's name, then kUnreachableEnd.
+constexpr char kUnreachable[] = "Cannot connect to the X display \"";
+constexpr char kUnreachableEnd[] = "\" named by DISPLAY. Exiting.";
 constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
 
 constexpr char kWaylandSession[] =
@@ -97,6 +104,26 @@ void choosePlatform()
         qputenv("QT_QPA_PLATFORM", "wayland");
 }
 
+// Whether Qt is about to open the X display: its platform is xcb, named by a
+// "-platform" argument, by QT_QPA_PLATFORM (the first of a list, without
+// options) or, when neither names one, Qt's default.
+bool qtOpensX(int argc, char **argv)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platform = argv[i + 1];
+    return platform.isEmpty() || platform.split(';').first().split(':').first().toLower() == "xcb";
+}
+
+// The line and the warning of a refused start.
+void refuse(const QByteArray &line)
+{
+    std::fputs(line.constData(), stderr);
+    std::fputc('\n', stderr);
+    qWarning("%s", line.constData());
+}
+
 bool waylandSession()
 {
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -136,6 +163,26 @@ int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
     return 0;
 }
 
+// A start that finds no settings file says, once the event loop runs, how to
+// call the program. The file it then creates marks the word as said; a
+// session with no notification service hears it at a later start.
+std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
+{
+    const settings::Store store;
+    if (QFileInfo::exists(store.fileName()))
+        return nullptr;
+    auto notifier = std::make_unique<FirstRunNotifier>(
+        firstrun::notice(store.read(settings::hotkey), store.read(settings::enableShake)));
+    QObject::connect(notifier.get(), &FirstRunNotifier::shown, watcher, [watcher] {
+        settings::Store created;
+        if (!created.create())
+            qWarning() << "Could not save settings to" << created.fileName();
+        watcher->markSeen();
+    });
+    QTimer::singleShot(0, notifier.get(), &FirstRunNotifier::send);
+    return notifier;
+}
+
 int runNormal(QApplication &app, uint32_t claimWindow)
 {
     if (waylandSession())
@@ -158,6 +205,7 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
+    const auto notifier = firstRunNotice(watcher.get());
     app.installEventFilter(keyHandler.get());
     hotkeyListener->start();
     qDebug() << "Ringcast started";
@@ -175,9 +223,7 @@ int runRingcast(int &argc, char **argv)
         return 0;
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::fputs(kNoDisplay, stderr);
-        std::fputc('\n', stderr);
-        qWarning() << kNoDisplay;
+        refuse(kNoDisplay);
         return 1;
     }
     // Asked before Qt starts: a copy that plays it is the quicker for it.
@@ -190,12 +236,21 @@ int runRingcast(int &argc, char **argv)
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a write past a file size limit (ulimit -f) fails with EFBIG,
+    // and the save of the settings fails as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Nothing here draws with OpenGL, yet Qt's xcb plugin loads the whole GL
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     choosePlatform();
+    if (qtOpensX(argc, argv) && !xDisplayAnswers()) {
+        refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
+        return 1;
+    }
     QApplication app(argc, argv);
+    // Before any window is built; the log and the usage stay in English.
+    const Translations translations(QLocale::system(), Translations::programFolder());
     const Options options = scanOptions(argc, argv);
     if (options.mode == Mode::Help) {
         printUsage();

@@ -94,8 +94,9 @@ void HotkeyKeymap::read()
         state = xkb_x11_state_new_from_device(keymap, connection, device);
 }
 
-bool HotkeyKeymap::follow(const xcb_generic_event_t &event)
+bool HotkeyKeymap::follow(const void *raw)
 {
+    const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
     const uint8_t type = event.response_type & 0x7f;
     if (type == XCB_MAPPING_NOTIFY) {
         if (reinterpret_cast<const xcb_mapping_notify_event_t &>(event).request != XCB_MAPPING_KEYBOARD)

@@ -2,10 +2,9 @@
 
 #include "hotkey/HotkeyMatch.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdint>
 
+struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -18,13 +17,13 @@ class HotkeyKeymap {
 public:
     explicit HotkeyKeymap(xcb_connection_t *connection);
     ~HotkeyKeymap();
-    HotkeyKeymap(const HotkeyKeymap &) = delete;
-    HotkeyKeymap &operator=(const HotkeyKeymap &) = delete;
+    Q_DISABLE_COPY(HotkeyKeymap)
 
     // Reads the map and the keyboard state afresh.
     void read();
-    // Whether `event` moves keys; if so, the map or the group is taken in.
-    bool follow(const xcb_generic_event_t &event);
+    // Whether `event`, an xcb event read on the connection, moves keys; if
+    // so, the map or the group is taken in.
+    bool follow(const void *event);
     // The keys giving any of `keysyms` (each at any level), in the map as
     // last read.
     hotkey::KeyPlaces placesOf(const QVector<uint32_t> &keysyms) const;

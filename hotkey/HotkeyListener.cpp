@@ -145,9 +145,11 @@ void HotkeyListener::run()
         stopped = listen(connection, session);
     }
     // Closing a broken connection would reach that handler too; the process
-    // is going down with the server anyway, so it is left open.
+    // is going down with the server anyway.
     if (stopped)
         XCloseDisplay(display);
+    else
+        brokenDisplay = display;
 }
 
 bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession &session)
@@ -163,7 +165,7 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
             session.apply(*triggers);
         // Drain what is already buffered: poll() only sees the socket.
         while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(xcb)})
-            session.handle(*event, gate);
+            session.handle(event.get(), gate);
         if (const std::optional<hotkey::Press> press = gate.take())
             post(connection, *press);
         if (xcb_connection_has_error(xcb))

@@ -10,6 +10,7 @@
 #include <thread>
 
 class OverlayStarter;
+struct _XDisplay;
 struct xcb_connection_t;
 namespace hotkey {
 class HotkeySession;
@@ -26,8 +27,7 @@ public:
     explicit HotkeyListener(OverlayStarter *starter);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
-    HotkeyListener(const HotkeyListener &) = delete;
-    HotkeyListener &operator=(const HotkeyListener &) = delete;
+    Q_DISABLE_COPY(HotkeyListener)
 
     // Reads the settings and starts the thread.
     void start();
@@ -59,4 +59,8 @@ private:
     std::mutex newsMutex;
     std::optional<hotkey::Triggers> pendingTriggers;
     bool stopping = false;
+    // A connection whose server went away cannot be closed (see run()): it
+    // is parked here, owned and reachable, while the process goes down with
+    // the server, rather than lost.
+    _XDisplay *brokenDisplay = nullptr;
 };

@@ -17,13 +17,29 @@ namespace {
 
 constexpr char kNoRawKeys[] = "Double-tap Ctrl is unavailable: the X server has no XInput 2.1";
 
+// True when the server took every request without an error. Checking is a
+// round trip, so the requests are done when it returns.
+bool allGranted(xcb_connection_t *connection, const QVector<xcb_void_cookie_t> &cookies)
+{
+    bool granted = true;
+    for (const xcb_void_cookie_t cookie : cookies)
+        if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
+            granted = false;
+    return granted;
+}
+
+// Checked as well: when nothing is grabbed after them, no later request
+// would carry the releases out of xcb's buffer, and the old keys would stay
+// ours until the next keymap read.
 void ungrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, const KeyCodes &keys,
             const QVector<Grab> &grabs)
 {
+    QVector<xcb_void_cookie_t> cookies;
     for (const uint32_t root : roots)
         for (const uint8_t key : keys)
             for (const Grab &grab : grabs)
-                xcb_ungrab_key(connection, key, root, grab.modifiers);
+                cookies.append(xcb_ungrab_key_checked(connection, key, root, grab.modifiers));
+    allGranted(connection, cookies);
 }
 
 // Checked: an unchecked refusal would leave the hotkey dead without a word.
@@ -34,11 +50,7 @@ bool grab(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint8_t 
     for (const uint32_t root : roots)
         cookies.append(xcb_grab_key_checked(connection, 1, root, modifiers, key, XCB_GRAB_MODE_ASYNC,
                                             XCB_GRAB_MODE_ASYNC));
-    bool granted = true;
-    for (const xcb_void_cookie_t cookie : cookies)
-        if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
-            granted = false;
-    return granted;
+    return allGranted(connection, cookies);
 }
 
 void warn(const QString &text)
@@ -86,7 +98,6 @@ void HotkeySession::releaseGrabs()
     if (!chord)
         return;
     ungrab(connection, roots, plan.grabbed(), grabsOf(*chord));
-    xcb_flush(connection);
     chord.reset();
     plan = GrabPlan();
 }
@@ -129,14 +140,15 @@ void HotkeySession::setDoubleCtrl(bool on)
     x11::selectRaw(connection, roots, on ? keys : 0);
 }
 
-void HotkeySession::handle(const xcb_generic_event_t &event, RequestGate &gate)
+void HotkeySession::handle(const void *raw, RequestGate &gate)
 {
-    if (keymap.follow(event)) {
+    const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
+    if (keymap.follow(raw)) {
         regrab();
         ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
         return;
     }
-    if (feedDoubleTap(event)) {
+    if (feedDoubleTap(raw)) {
         if (const std::optional<Press> press = pointerNow())
             gate.press(*press);
         return;
@@ -146,15 +158,15 @@ void HotkeySession::handle(const xcb_generic_event_t &event, RequestGate &gate)
         return;
     const auto &key = reinterpret_cast<const xcb_key_press_event_t &>(event);
     if (counts({type == XCB_KEY_PRESS, key.detail, key.state}, plan.grabbed(), chord->modifiers))
-        if (const std::optional<Press> press = pressAt(event))
+        if (const std::optional<Press> press = pressAt(raw))
             gate.press(*press);
 }
 
 // True when `event` completes a double tap. Raw events still queued after
 // the selection went are dropped.
-bool HotkeySession::feedDoubleTap(const xcb_generic_event_t &event)
+bool HotkeySession::feedDoubleTap(const void *event)
 {
-    const std::optional<x11::RawEvent> raw = x11::rawEvent(&event, inputOpcode.value_or(0));
+    const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode.value_or(0));
     if (!raw || !doubleCtrl)
         return false;
     const uint8_t key = uint8_t(raw->detail);
@@ -186,9 +198,9 @@ std::optional<Press> HotkeySession::pointerNow() const
 
 // Where the pointer was at the press, as X screen number and pixels: the
 // event says, so the press costs no round trip to the server.
-std::optional<Press> HotkeySession::pressAt(const xcb_generic_event_t &event) const
+std::optional<Press> HotkeySession::pressAt(const void *event) const
 {
-    const auto &key = reinterpret_cast<const xcb_key_press_event_t &>(event);
+    const auto &key = *static_cast<const xcb_key_press_event_t *>(event);
     const int screen = roots.indexOf(key.root);
     if (screen < 0)
         return std::nullopt;

@@ -8,10 +8,10 @@
 #include <QString>
 #include <QVector>
 
-#include <xcb/xcb.h>
-
 #include <cstdint>
 #include <optional>
+
+struct xcb_connection_t;
 
 namespace hotkey {
 
@@ -23,22 +23,22 @@ class HotkeySession {
 public:
     HotkeySession(xcb_connection_t *connection, const QVector<uint32_t> &roots);
     ~HotkeySession();
-    HotkeySession(const HotkeySession &) = delete;
-    HotkeySession &operator=(const HotkeySession &) = delete;
+    Q_DISABLE_COPY(HotkeySession)
 
     // Grabs and selects for `triggers`; a choice already in force changes
     // nothing, and tells nothing again.
     void apply(const Triggers &triggers);
-    void handle(const xcb_generic_event_t &event, RequestGate &gate);
+    // `event`: an xcb event read on the connection.
+    void handle(const void *event, RequestGate &gate);
 
 private:
     void setHotkey(const QString &text);
     void setDoubleCtrl(bool on);
     void regrab();
     void releaseGrabs();
-    bool feedDoubleTap(const xcb_generic_event_t &event);
+    bool feedDoubleTap(const void *event);
     std::optional<Press> pointerNow() const;
-    std::optional<Press> pressAt(const xcb_generic_event_t &event) const;
+    std::optional<Press> pressAt(const void *event) const;
 
     xcb_connection_t *connection;
     QVector<uint32_t> roots; // by X screen number

@@ -54,8 +54,7 @@ class WindowShape {
 public:
     WindowShape() = default;
     ~WindowShape();
-    WindowShape(const WindowShape &) = delete;
-    WindowShape &operator=(const WindowShape &) = delete;
+    Q_DISABLE_COPY(WindowShape)
 
     // Limits what `window` shows to the set bits of `mask`, a 1-bit image
     // (QImage::Format_MonoLSB) in device pixels.

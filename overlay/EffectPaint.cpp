@@ -151,24 +151,7 @@ void keepOpaque(QImage &frame, QImage &mask)
         uchar *bits = mask.scanLine(y);
         for (int x = 0; x < width; x += 8) {
             const int end = std::min(8, width - x);
-            // Most of a frame is empty: eight clear pixels are passed at once.
-            if (end == 8) {
-                quint64 words[4];
-                std::memcpy(words, line + x, sizeof words);
-                if ((words[0] | words[1] | words[2] | words[3]) == 0) {
-                    bits[x / 8] = 0;
-                    continue;
-                }
-            }
-            uchar byte = 0;
-            for (int bit = 0; bit < end; ++bit) {
-                QRgb &pixel = line[x + bit];
-                if (!pixel)
-                    continue;
-                pixel = shapedPixel(pixel);
-                byte |= uchar(pixel != 0) << bit;
-            }
-            bits[x / 8] = byte;
+            bits[x / 8] = end == 8 && clear8(line + x) ? 0 : shapeBits(line + x, end, shapedPixel);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRgb>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,30 @@ constexpr double kStarOuter = 4.0;  // a Fountain particle's points, px
 inline QRgb shapedPixel(QRgb pixel)
 {
     return qAlpha(pixel) >= kShapeAlpha ? qUnpremultiply(pixel) | 0xff000000u : 0u;
+}
+
+// Whether the eight pixels from `pixels` are all clear, as most of a frame is.
+inline bool clear8(const QRgb *pixels)
+{
+    quint64 words[4];
+    std::memcpy(words, pixels, sizeof words);
+    return (words[0] | words[1] | words[2] | words[3]) == 0;
+}
+
+// Up to eight pixels made opaque or empty in place by `shown`; their bits of
+// the mask.
+template <typename Shown>
+uchar shapeBits(QRgb *pixels, int count, Shown shown)
+{
+    uchar byte = 0;
+    for (int bit = 0; bit < count; ++bit) {
+        QRgb &pixel = pixels[bit];
+        if (!pixel)
+            continue;
+        pixel = shown(pixel);
+        byte |= uchar(pixel != 0) << bit;
+    }
+    return byte;
 }
 
 // What one frame shows: the animation state the drawing reads.

@@ -32,13 +32,19 @@ bool fits(const xcb_get_geometry_reply_t *geometry, const QSize &size)
 }
 } // namespace
 
+bool FrameUpload::available()
+{
+    xcb_connection_t *connection = x11::qtConnection();
+    if (!connection)
+        return false;
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    return shm && shm->present && takesOurPixels(connection);
+}
+
 std::unique_ptr<FrameUpload> FrameUpload::create(unsigned long window, const QSize &deviceSize)
 {
     xcb_connection_t *connection = x11::qtConnection();
-    if (!connection || deviceSize.isEmpty())
-        return nullptr;
-    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!shm || !shm->present || !takesOurPixels(connection))
+    if (!connection || deviceSize.isEmpty() || !available())
         return nullptr;
     const auto geometryCookie = xcb_get_geometry(connection, xcb_drawable_t(window));
     const size_t bytes = size_t(deviceSize.width()) * size_t(deviceSize.height()) * 4;

@@ -16,9 +16,10 @@ public:
     // Null without X, without the MIT-SHM extension, or when the window is
     // not a 32-bit ARGB window of `deviceSize`: Qt's repaint serves then.
     static std::unique_ptr<FrameUpload> create(unsigned long window, const QSize &deviceSize);
+    // Whether the server can take our frames this way at all.
+    static bool available();
     ~FrameUpload();
-    FrameUpload(const FrameUpload &) = delete;
-    FrameUpload &operator=(const FrameUpload &) = delete;
+    Q_DISABLE_COPY(FrameUpload)
 
     unsigned long window() const { return target; }
     QSize size() const { return image.size(); }

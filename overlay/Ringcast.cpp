@@ -79,6 +79,8 @@ void Ringcast::markWindow()
     QXcbWindowFunctions::setWmWindowType(windowHandle(), QXcbWindowFunctions::Dnd);
     compositor::refuseShadow(winId());
     compositor::canShape(); // warns at start-up, once, if it cannot
+    qDebug() << (FrameUpload::available() ? "Frame path: shared memory (MIT-SHM)"
+                                          : "Frame path: Qt's repaint (no usable MIT-SHM)");
 }
 
 Ringcast::~Ringcast() = default;

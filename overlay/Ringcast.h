@@ -50,6 +50,10 @@ public:
     // random draw and its hold; nullopt gives the choice back to the draw.
     void forceEffect(std::optional<EffectKind> kind);
 
+    // Test seam: the 16 ms timer that drives updateAnimation, for tests that
+    // stop it and tick by hand.
+    QTimer *tickTimer() const { return animationTimer; }
+
     bool animating() const { return isAnimating; }
     int radius() const { return model.radius(); }
     int effect() const { return model.effect(); }

@@ -75,13 +75,7 @@ inline uchar keepOpaque8(QRgb *line, QRgb &in, QRgb &out)
             continue;
         }
 #endif
-        for (int bit = 0; bit < 4; ++bit) {
-            QRgb &pixel = pixels[bit];
-            if (!pixel)
-                continue;
-            pixel = shown(pixel, in, out);
-            byte |= uchar(pixel != 0) << (4 * half + bit);
-        }
+        byte |= uchar(shapeBits(pixels, 4, [&](QRgb pixel) { return shown(pixel, in, out); }) << (4 * half));
     }
     return byte;
 }
@@ -201,21 +195,11 @@ void ShapedCanvas::keepOpaque(QImage &image)
                 continue;
             const int x = tx * kTile, end = std::min(kTile, width - x);
             if (end == kTile) {
-                quint64 words[4];
-                std::memcpy(words, line + x, sizeof words);
-                if ((words[0] | words[1] | words[2] | words[3]) != 0)
+                if (!clear8(line + x))
                     maskBits[tx] = keepOpaque8(line + x, lastIn, lastOut);
                 continue;
             }
-            uchar byte = 0;
-            for (int bit = 0; bit < end; ++bit) {
-                QRgb &pixel = line[x + bit];
-                if (!pixel)
-                    continue;
-                pixel = shown(pixel, lastIn, lastOut);
-                byte |= uchar(pixel != 0) << bit;
-            }
-            maskBits[tx] = byte;
+            maskBits[tx] = shapeBits(line + x, end, [&](QRgb pixel) { return shown(pixel, lastIn, lastOut); });
         }
     }
 }

@@ -12,9 +12,10 @@ namespace settings::ini {
 
 namespace {
 
+// Qt's white space between lines; a \v or \f starts a key's name.
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 bool isBlank(char c)
@@ -106,8 +107,26 @@ bool isGeneralHeader(const QByteArray &t, const Line &line)
     while (close < line.end && t[close] != ']')
         ++close;
     const QByteArray name = t.mid(line.start + 1, close - line.start - 1).trimmed();
-    // Compared as a C string, as Qt does: a NUL ends the name.
-    return qstricmp(name.constData(), "general") == 0;
+    // Every byte counts, as with Qt: "General" and a NUL is another section.
+    return name.compare("general", Qt::CaseInsensitive) == 0;
+}
+
+// A header whose quote or final backslash runs on into the next lines ends
+// somewhere below: keys put after it would be part of it.
+bool onOneLine(const QByteArray &t, const Line &line)
+{
+    for (int i = line.start; i < line.end; ++i)
+        if (t[i] == '\n' || t[i] == '\r')
+            return false;
+    return true;
+}
+
+bool onlyBlanks(const QByteArray &t, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (!isBlank(t[i]))
+            return false;
+    return true;
 }
 
 // Keys escape '/' as '\' and other characters as %XX or %UXXXX.
@@ -336,7 +355,7 @@ Layout parse(const QByteArray &text)
     Layout layout;
     int pos = 0;
     if (text.startsWith("\xef\xbb\xbf")) {
-        layout.utf8 = true;
+        layout.byteOrderMark = true;
         pos = 3;
     }
     layout.bodyStart = pos;
@@ -347,7 +366,7 @@ Layout parse(const QByteArray &text)
         if (text[line.start] == '[') {
             header = true;
             general = isGeneralHeader(text, line);
-            if (general && layout.generalHeaderEnd < 0)
+            if (general && layout.generalHeaderEnd < 0 && onOneLine(text, line))
                 layout.generalHeaderEnd = line.end;
             continue;
         }
@@ -356,6 +375,9 @@ Layout parse(const QByteArray &text)
         int keyEnd = line.equals;
         while (keyEnd > line.start && isBlank(text[keyEnd - 1]))
             --keyEnd;
+        layout.firstKeyGlued = layout.firstKeyGlued
+                               || (layout.assignments.isEmpty() && layout.byteOrderMark
+                                   && onlyBlanks(text, layout.bodyStart, line.start));
         layout.assignments.append(
             {unescapeKey(text, line.start, keyEnd), line.start, line.end, line.equals + 1});
         layout.assignmentsFirst = layout.assignmentsFirst || !header;
@@ -363,12 +385,12 @@ Layout parse(const QByteArray &text)
     return layout;
 }
 
-std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key)
+std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key, bool utf8)
 {
     for (auto it = layout.assignments.crbegin(); it != layout.assignments.crend(); ++it) {
         if (it->key != key)
             continue;
-        ValueReader reader(text, it->valueStart, it->end, layout.utf8);
+        ValueReader reader(text, it->valueStart, it->end, utf8);
         reader.run();
         if (reader.list)
             return Value{QVariant(reader.items)};
@@ -442,21 +464,29 @@ QByteArray lineBreakAfter(const QByteArray &text, int from, int &end)
 }
 
 // New keys open the [General] section: at the top of a file whose first
-// lines are top-level keys, else on the line after the first [General]
-// header, else under a header of their own at the top. The start of a
-// section is the one place sure to lie outside any quoted value.
+// lines are top-level keys (below a byte order mark's line), else on the
+// line after the first [General] header that ends on its own line, else
+// under a header of their own at the top. The start of a section is the one
+// place sure to lie outside any quoted value.
 Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setting> &missing)
 {
     int at = layout.bodyStart;
     int unused = 0;
     QByteArray eol = lineBreakAfter(text, at, unused);
     QByteArray block;
-    if (!layout.assignmentsFirst && layout.generalHeaderEnd >= 0) {
+    if (layout.firstKeyGlued) {
+        // Below the first line, which QSettings reads as one with the mark.
+        eol = lineBreakAfter(text, layout.assignments.first().end, at);
+        if (eol.isEmpty())
+            block = "\n";
+    } else if (!layout.assignmentsFirst && layout.generalHeaderEnd >= 0) {
         eol = lineBreakAfter(text, layout.generalHeaderEnd, at);
         if (eol.isEmpty())
             block = "\n";
     } else if (!layout.assignmentsFirst) {
         block = "[General]" + (eol.isEmpty() ? QByteArray("\n") : eol);
+    } else if (layout.byteOrderMark) {
+        block = eol.isEmpty() ? QByteArray("\n") : eol; // not on the mark's line
     }
     if (eol.isEmpty())
         eol = "\n";
@@ -465,6 +495,21 @@ Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setti
     if (!layout.assignmentsFirst && layout.generalHeaderEnd < 0 && at < text.size())
         block += eol; // a blank line before the sections that follow
     return {at, at, block};
+}
+
+// An assignment as key=text. Blanks before a comment stay; Qt drops them
+// from the value.
+Edit rewrite(const QByteArray &text, const Layout &layout, const Assignment &a, const Setting &setting)
+{
+    int end = a.end;
+    while (end > a.valueStart && isBlank(text[end - 1]))
+        --end;
+    if (&a != &layout.assignments.first() || !layout.firstKeyGlued)
+        return {a.start, end, assignment(setting)};
+    // On a line of its own: after the mark, QSettings reads it as part of the key.
+    int unused = 0;
+    const QByteArray eol = lineBreakAfter(text, a.end, unused);
+    return {layout.bodyStart, end, (eol.isEmpty() ? QByteArray("\n") : eol) + assignment(setting)};
 }
 
 } // namespace
@@ -478,11 +523,7 @@ QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings
         bool found = false;
         for (const Assignment &a : layout.assignments) {
             if (a.key == setting.first) {
-                // Blanks before a comment stay; Qt drops them from the value.
-                int end = a.end;
-                while (end > a.valueStart && isBlank(text[end - 1]))
-                    --end;
-                edits.append({a.start, end, assignment(setting)});
+                edits.append(rewrite(text, layout, a, setting));
                 found = true;
             }
         }

@@ -12,6 +12,12 @@
 // QSettings reads it, for the keys of the [General] section only. Nothing
 // here hands a value to a decoder: encoded values are recognised and left
 // alone, and every byte outside the edited lines stays as it was.
+//
+// One departure from QSettings: a UTF-8 byte order mark at the start is
+// skipped, where QSettings makes it part of the name of a key that follows
+// it on the first line. An edit keeps the mark, which makes QSettings read
+// the values of every file of the store as UTF-8, but moves whatever it
+// writes off that first line, so that afterwards both read the same names.
 namespace settings::ini {
 
 // One assignment to a top-level key: its logical line, which may span
@@ -25,10 +31,11 @@ struct Assignment {
 
 struct Layout {
     QVector<Assignment> assignments; // in file order; the last one wins
-    bool utf8 = false;               // a byte order mark: values are UTF-8, else Latin-1
+    bool byteOrderMark = false;      // a UTF-8 byte order mark at the start
+    bool firstKeyGlued = false;      // the first assignment follows the mark on its line
     int bodyStart = 0;               // after the byte order mark
     bool assignmentsFirst = false;   // top-level keys before any header
-    int generalHeaderEnd = -1;       // one past the first [General] header
+    int generalHeaderEnd = -1;       // one past the first [General] header on a line of its own
 
 };
 
@@ -36,12 +43,14 @@ Layout parse(const QByteArray &text);
 
 // The value of `key`'s last assignment, converted as QSettings converts it,
 // or nothing when the key has no assignment. An encoded value (@Variant,
-// @DateTime) gives an invalid variant marked `encoded`.
+// @DateTime) gives an invalid variant marked `encoded`. Values are UTF-8
+// when `utf8`, else Latin-1: QSettings decodes every file of a store as
+// UTF-8 once any of them starts with a byte order mark.
 struct Value {
     QVariant variant;
     bool encoded = false;
 };
-std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key);
+std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key, bool utf8);
 
 // A string value as QSettings writes it without a codec: C escapes, other
 // characters outside ASCII as \x escapes, quotes around a value holding

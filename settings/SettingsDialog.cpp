@@ -154,6 +154,7 @@ void SettingsDialog::saveSettings()
     store.write(settings::enableDoubleCtrl, enableDoubleCtrlCheckBox->isChecked());
     accept();
     // The dialog closes either way; a lost save must not pass in silence.
-    if (!store.commit())
+    // While the save waits for another saver's lock, the program runs on.
+    if (!store.commitInBackground())
         qWarning() << "Could not save settings to" << store.fileName();
 }

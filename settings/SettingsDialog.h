@@ -20,6 +20,8 @@ public:
 
     // Fills the editors from the store as it is now.
     void refill() { loadSettings(); }
+    // Test seam: what OK does.
+    void pressOk() { saveSettings(); }
 
 private slots:
     void saveSettings();

@@ -30,8 +30,18 @@ QString saveTarget(const QString &path);
 // Writes `bytes` to a new file beside `target`, flushes it to disk, reads it
 // back, and only then renames it over `target`. The old file, if any, keeps
 // its contents unless the new ones are complete; the new one takes its
-// permission bits and, where allowed, its owner.
+// permission bits and, where allowed, its owner. The new file has no name
+// until it is complete where the file system allows (O_TMPFILE); otherwise,
+// and from then until the rename, it is `target` + ".save-" + six random
+// characters.
 bool replace(const QString &target, const QByteArray &bytes);
+
+// Removes the files of replace()'s temporary pattern beside `target` that
+// belong to this user: those of saves cut short. Only under the save lock.
+void removeTemporaries(const QString &target);
+
+// Test seam: whether replace() may use unnamed files (true by default).
+bool setUnnamedTemporaries(bool allowed);
 
 // Test seam: the call that writes the new file's bytes (::write by default).
 using WriteCall = ssize_t (*)(int fd, const void *data, size_t size);

@@ -11,7 +11,9 @@
 // or by hand. Built on inotify (QFileSystemWatcher): nothing runs while the
 // file is left alone. Watches the file and its folder, or the nearest folder
 // above that exists while the folder does not, since saves replace the file
-// through a rename and may create its folder first.
+// through a rename and may create its folder first. Should a watch be
+// refused (the user's inotify watches used up), it warns once and looks at
+// the file's status every kCheckMs instead, until the watches can be had.
 class SettingsFileWatcher : public QObject {
     Q_OBJECT
 
@@ -21,6 +23,7 @@ public:
     // The delay from the first sign of a save to changed(): a save is a few
     // steps (lock, temporary file, rename, unlock) taken within milliseconds.
     static constexpr int kSettleMs = 200;
+    static constexpr int kCheckMs = 2000;
 
     // Takes the file as it is now as seen: a save this process has acted on.
     void markSeen();
@@ -40,6 +43,8 @@ private:
     };
     Stamp stamp() const;
     void arm();
+    void checkWhileUnwatched(bool unwatched);
+    void check();
     void somethingMoved();
     void settle();
 
@@ -47,5 +52,6 @@ private:
     QString folderPath;
     QFileSystemWatcher watcher;
     QTimer settleTimer;
+    QTimer checkTimer; // runs only while a path cannot be watched
     Stamp seen;
 };

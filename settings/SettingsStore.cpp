@@ -1,26 +1,32 @@
 #include "settings/SettingsStore.h"
 
 #include "settings/IniText.h"
+#include "settings/SaveLock.h"
 #include "settings/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
+#include <thread>
 
 namespace settings {
 
 namespace {
 
+// With a home folder of "/", Qt's folders begin "//". Only repeated slashes
+// go: removing ".." as well would change a path through a symbolic link.
 QString fileIn(const QString &folder, const char *name)
 {
-    return folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".conf");
+    QString file = folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".conf");
+    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
+    return file.replace(repeated, QStringLiteral("/"));
 }
 
 // The files Qt's store reads, in the order it looks a key up: ours, then the
@@ -62,20 +68,10 @@ void report(const QString &file, file::Problem problem)
         qWarning() << "Could not read settings from" << file;
 }
 
-// A lock path holding anything but a small regular file is not one Qt made:
-// it counts as held, and is never opened.
-bool lockPathUsable(const QString &lockFile)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && st.st_size <= 4096;
-}
-
 // What `text` gives for `key`; nothing for an encoded value.
 std::optional<QVariant> plainValue(const QByteArray &text, const QString &key)
 {
-    const auto value = ini::value(text, ini::parse(text), key);
+    const auto value = ini::value(text, ini::parse(text), key, false);
     if (!value || value->encoded)
         return std::nullopt;
     return value->variant;
@@ -98,15 +94,15 @@ bool save(const QString &path, const QVector<ini::Setting> &settings)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    const QString lockFile = path + QLatin1String(".lock");
-    if (!lockPathUsable(lockFile))
-        return false;
-    QLockFile lock(lockFile);
-    if (!lock.tryLock(Store::kLockWaitMs))
+    SaveLock lock(path);
+    if (!lock.take())
         return false;
     const QString target = file::saveTarget(path);
     if (target.isEmpty())
         return false;
+    // Under the lock no save of ours is under way: any file of the pattern
+    // was left by one that was cut short.
+    file::removeTemporaries(target);
     const file::Contents old = file::read(target);
     if (old.problem != file::Problem::None && old.problem != file::Problem::Absent)
         return false;
@@ -139,6 +135,7 @@ Store::Store()
         report(file, contents.problem);
         if (contents.problem == file::Problem::None) {
             const ini::Layout layout = ini::parse(contents.bytes);
+            utf8 = utf8 || layout.byteOrderMark;
             sources.append({std::move(contents.bytes), layout});
         }
     }
@@ -160,7 +157,7 @@ const Store::Stored *Store::find(const char *key) const
     if (it == values.end()) {
         std::optional<Stored> found;
         for (const Source &source : sources)
-            if (const auto value = ini::value(source.bytes, source.layout, name)) {
+            if (const auto value = ini::value(source.bytes, source.layout, name, utf8)) {
                 found = Stored{value->variant, !value->encoded};
                 break;
             }
@@ -227,6 +224,22 @@ void Store::write(const StringKey &key, const QString &value)
     set(key.name, value, ini::escaped(value));
 }
 
+bool Store::commitInBackground()
+{
+    if (!QCoreApplication::instance())
+        return commit();
+    bool saved = false;
+    QEventLoop loop;
+    std::thread saver([this, &saved, &loop] {
+        saved = commit();
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    // Returns early only if the application quits; the save still ends.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    saver.join();
+    return saved;
+}
+
 bool Store::commit()
 {
     wrote = false;
@@ -237,6 +250,11 @@ bool Store::commit()
             settings.append({entry.key, entry.text});
     }
     return settings.isEmpty() || save(path, settings);
+}
+
+bool Store::create()
+{
+    return save(path, {});
 }
 
 } // namespace settings

@@ -76,8 +76,7 @@ class Store {
 public:
     Store();
     ~Store();
-    Store(const Store &) = delete;
-    Store &operator=(const Store &) = delete;
+    Q_DISABLE_COPY(Store)
 
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;
@@ -94,12 +93,17 @@ public:
     void write(const StringKey &key, const QString &value);
 
     // Saves pending writes now and tells whether the file holds them. A save
-    // that cannot take the file's lock within a short wait fails.
+    // waits for another process's lock for a few seconds at most (SaveLock).
     bool commit();
+    // commit() on a thread of its own, while this thread's event loop goes
+    // on (but for user input): timers fire and queued calls arrive while the
+    // save waits for a lock or the disk. Returns once the save has ended.
+    bool commitInBackground();
+    // Makes the user's file exist, empty if there was none, so that every
+    // setting keeps its default and the system files their say; a file that
+    // exists is left as it is. Tells whether the file is there.
+    bool create();
     QString fileName() const { return path; }
-
-    // How long a save waits for another process's lock, in milliseconds.
-    static constexpr int kLockWaitMs = 100;
 
 private:
     // A key's stored value; `usable` is false for an encoded one.
@@ -118,6 +122,7 @@ private:
 
     QString path;
     QVector<Source> sources;                      // in lookup order
+    bool utf8 = false; // values are UTF-8, as with Qt once any file starts with a byte order mark
     mutable QHash<QString, std::optional<Stored>> values; // looked up or written; empty: absent
     bool wrote = false; // since the last commit
 

@@ -38,11 +38,13 @@ DisplayClaim claimDisplay(uint32_t *claimWindow)
     xcb_connection_t *connection = x11::qtConnection();
     if (!connection)
         return DisplayClaim::NotX11;
-    const int screen = QX11Info::appScreen();
-    const xcb_atom_t selection = x11::internAtom(connection, locate::claimSelection(screen).c_str());
+    // Selections belong to the server, not to a screen: one name for every
+    // screen, so that a start on ":0.1" finds the copy running on ":0.0".
+    // It is the name that copies on screen 0 have always claimed.
+    const xcb_atom_t selection = x11::internAtom(connection, locate::kClaimSelection);
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
-    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow(screen));
+    const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());
     // Look and take in one step: two copies started together must not both
     // find the selection free.
     xcb_grab_server(connection);
@@ -60,4 +62,14 @@ DisplayClaim claimDisplay(uint32_t *claimWindow)
         *claimWindow = window;
     xcb_flush(connection);
     return ours ? DisplayClaim::Claimed : DisplayClaim::Taken;
+}
+
+bool xDisplayAnswers()
+{
+    // Asked for the screen number, xcb also checks that the screen exists.
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
 }

@@ -4,13 +4,15 @@
 
 #include <xcb/xcb.h>
 
+#include <cstring>
+
 namespace locate {
 
 namespace {
 
-xcb_intern_atom_cookie_t intern(xcb_connection_t *connection, bool onlyIfExists, const std::string &name)
+xcb_intern_atom_cookie_t intern(xcb_connection_t *connection, bool onlyIfExists, const char *name)
 {
-    return xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.c_str());
+    return xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name);
 }
 
 xcb_atom_t atomOf(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
@@ -48,7 +50,7 @@ Request ask(xcb_connection_t *connection, int defaultScreen)
         return {};
     // A claim's selection exists once a copy has claimed; the request type
     // is made here if need be.
-    const auto selectionCookie = intern(connection, true, claimSelection(defaultScreen));
+    const auto selectionCookie = intern(connection, true, kClaimSelection);
     const auto typeCookie = intern(connection, false, kRequestType);
     const auto pointerCookie = xcb_query_pointer(connection, root);
     const xcb_atom_t selection = atomOf(connection, selectionCookie);
@@ -79,11 +81,6 @@ Request ask(xcb_connection_t *connection, int defaultScreen)
 }
 
 } // namespace
-
-std::string claimSelection(int screen)
-{
-    return "_RINGCAST_S" + std::to_string(screen);
-}
 
 Request request()
 {

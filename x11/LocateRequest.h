@@ -1,15 +1,14 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 // "ringcast --locate": asks the copy that holds this display's claim to play
 // at the pointer, with a client message to the claim's window. Nothing of Qt
 // here, so that the command can ask before (or without) loading it.
 namespace locate {
 
-// The display claim's selection on X screen `screen`, "_RINGCAST_S<screen>".
-std::string claimSelection(int screen);
+// The display claim's selection, one for all the display's screens.
+inline constexpr char kClaimSelection[] = "_RINGCAST_S0";
 // The type of the client message that asks for a play.
 inline constexpr char kRequestType[] = "_RINGCAST_LOCATE";
 // The message's data: the pointer's X pixels and X screen number.

@@ -14,8 +14,7 @@ class PointerConnection {
 public:
     PointerConnection();
     ~PointerConnection();
-    PointerConnection(const PointerConnection &) = delete;
-    PointerConnection &operator=(const PointerConnection &) = delete;
+    Q_DISABLE_COPY(PointerConnection)
 
     // Connected, with a root to read on.
     bool ok() const { return root != 0; }

@@ -6,7 +6,30 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
 #include <functional>
+#include <sys/inotify.h>
+
+namespace {
+
+// Whether inotify refuses new watches, as when the user's are used up.
+std::atomic<bool> watchesUsedUp{false};
+
+} // namespace
+
+// In the program's place: Qt's inotify engine and the watcher call this one.
+extern "C" int inotify_add_watch(int fd, const char *path, uint32_t mask)
+{
+    if (watchesUsedUp) {
+        errno = ENOSPC;
+        return -1;
+    }
+    using AddWatch = int (*)(int, const char *, uint32_t);
+    static const auto real = reinterpret_cast<AddWatch>(dlsym(RTLD_NEXT, "inotify_add_watch"));
+    return real(fd, path, mask);
+}
 
 // Following the settings file: the watcher's one signal per save, whatever
 // the file and its folders went through, and the rereads it drives.
@@ -19,6 +42,8 @@ private slots:
     void oneSignalPerSave();
     void otherFilesChangeNothing();
     void markedSaveIsNotReported();
+    void noTimerWhileWatching();
+    void usedUpWatchesFallBackToChecks();
     void handEditReachesOverlayAndShake();
     void saveDuringAnimationDoesNotRestartIt();
 
@@ -132,6 +157,60 @@ void FollowSettingsTest::markedSaveIsNotReported()
     QVERIFY(replaceByRename(file(), "[General]\nmaxRadius=20\n"));
     watcher.markSeen();
     QCOMPARE(signalsAfter(spy), 0);
+}
+
+namespace {
+
+int activeTimers(const QObject &object)
+{
+    const QList<QTimer *> timers = object.findChildren<QTimer *>();
+    return int(std::count_if(timers.cbegin(), timers.cend(), [](const QTimer *timer) { return timer->isActive(); }));
+}
+
+} // namespace
+
+void FollowSettingsTest::noTimerWhileWatching()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(file()).absolutePath()));
+    const testsupport::LogCapture log;
+    SettingsFileWatcher watcher(file());
+    QSignalSpy spy(&watcher, &SettingsFileWatcher::changed);
+    QCOMPARE(activeTimers(watcher), 0);
+    QVERIFY(replaceByRename(file(), "[General]\nmaxRadius=20\n"));
+    QCOMPARE(signalsAfter(spy), 1);
+    QCOMPARE(activeTimers(watcher), 0);
+    QCOMPARE(log.lines(), QStringList());
+}
+
+// With every inotify watch taken: one warning, saves seen all the same, and
+// back to watching once watches can be had again.
+void FollowSettingsTest::usedUpWatchesFallBackToChecks()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(file()).absolutePath()));
+    QVERIFY(writeInPlace(file(), "[General]\n"));
+    const testsupport::LogCapture log;
+    watchesUsedUp = true;
+    SettingsFileWatcher watcher(file());
+    QSignalSpy spy(&watcher, &SettingsFileWatcher::changed);
+    const QString warning = QStringLiteral("Cannot watch \"%1\" for changes: checking it every 2 seconds instead")
+                                .arg(file());
+    QCOMPARE(log.count(warning), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(replaceByRename(file(), "[General]\nmaxRadius=20\n"));
+    QVERIFY(spy.wait(testsupport::scaledTimeout(2 * SettingsFileWatcher::kCheckMs + 1000)));
+    qInfo("a save seen by the checks after %lld ms", clock.elapsed());
+    QVERIFY(replaceByRename(file(), "[General]\nmaxRadius=30\n"));
+    QVERIFY(spy.wait(testsupport::scaledTimeout(2 * SettingsFileWatcher::kCheckMs + 1000)));
+    QCOMPARE(log.count(warning), 1);
+
+    watchesUsedUp = false;
+    QTRY_COMPARE_WITH_TIMEOUT(activeTimers(watcher), 0, testsupport::scaledTimeout(2 * SettingsFileWatcher::kCheckMs));
+    QVERIFY(replaceByRename(file(), "[General]\nmaxRadius=40\n"));
+    QCOMPARE(signalsAfter(spy), 3);
+    QCOMPARE(activeTimers(watcher), 0);
+    QCOMPARE(log.count(warning), 1);
 }
 
 void FollowSettingsTest::handEditReachesOverlayAndShake()

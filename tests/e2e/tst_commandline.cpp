@@ -12,6 +12,8 @@ private slots:
     void refusesWithoutDisplay_data();
     void refusesWithoutDisplay();
     void emptyDisplayIsNotRefused();
+    void refusesUnreachableDisplay_data();
+    void refusesUnreachableDisplay();
     void helpPrintsUsage();
     void firstOfSettingsOrHelpDecides();
     void normalModeIgnoresStrayArguments_data();
@@ -36,22 +38,57 @@ void CommandLineTest::refusesWithoutDisplay_data()
     QTest::newRow("--locate") << QStringList{"--locate"};
 }
 
-void CommandLineTest::refusesWithoutDisplay()
+namespace {
+
+// A start of the binary with the environment changed by `set` ("NAME=value")
+// and `unset`, its message log marked "W:" for warnings.
+struct BareRun {
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+BareRun runBare(const QStringList &args, const QStringList &set, const QStringList &unset = {})
 {
-    QFETCH(QStringList, args);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    for (const QString &name : unset)
+        env.remove(name);
+    for (const QString &entry : set)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     env.insert("QT_MESSAGE_PATTERN", "W:%{message}");
     process.setProcessEnvironment(env);
     process.start(testsupport::ringcastBinary(), args);
-    QVERIFY(process.waitForFinished(5000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    BareRun run;
+    if (!process.waitForFinished(5000))
+        return run;
+    run.exitStatus = process.exitStatus();
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// A display name with no server behind it.
+QString displayWithoutServer()
+{
+    int number = 500;
+    while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    return QString(":%1").arg(number);
+}
+
+} // namespace
+
+void CommandLineTest::refusesWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    const BareRun run = runBare(args, {}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
     // The raw line first, then the same text as a warning; no usage text.
-    QCOMPARE(process.readAllStandardError(), kRefusal + "\nW:" + kRefusal + "\n");
+    QCOMPARE(run.err, kRefusal + "\nW:" + kRefusal + "\n");
 }
 
 void CommandLineTest::emptyDisplayIsNotRefused()
@@ -62,6 +99,39 @@ void CommandLineTest::emptyDisplayIsNotRefused()
     QCOMPARE(process.waitForExit(), 0);
     QVERIFY(!process.lines().join('\n').contains(QString::fromLatin1(kRefusal)));
     QVERIFY(process.lines().contains("Usage:"));
+}
+
+void CommandLineTest::refusesUnreachableDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("display");
+    const QString nowhere = displayWithoutServer();
+    QTest::newRow("no server") << QStringList() << nowhere;
+    QTest::newRow("no server, --debug") << QStringList{"--debug"} << nowhere;
+    QTest::newRow("no server, --help") << QStringList{"--help"} << nowhere;
+    QTest::newRow("no server, --settings") << QStringList{"--settings"} << nowhere;
+    QTest::newRow("a screen the server lacks") << QStringList() << qEnvironmentVariable("DISPLAY") + ".7";
+    QTest::newRow("not a display name") << QStringList{"--help"} << "no-such-host-or-name";
+    QTest::newRow("empty, with Qt's default platform") << QStringList{"--help"} << "";
+}
+
+// Refused before Qt, which would abort: the same two lines as without a
+// display, naming the display. The check is the X platform's, so Wayland
+// and the offscreen platform are not asked.
+void CommandLineTest::refusesUnreachableDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, display);
+    const BareRun run = runBare(args, {"DISPLAY=" + display}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    const QByteArray line = "Cannot connect to the X display \"" + display.toLocal8Bit() + "\" named by DISPLAY. Exiting.";
+    QCOMPARE(run.err, line + "\nW:" + line + "\n");
+
+    const BareRun offscreen = runBare({"--help"}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=offscreen"});
+    QCOMPARE(offscreen.exitCode, 0);
+    QVERIFY(offscreen.err.contains("W:Usage:"));
 }
 
 void CommandLineTest::helpPrintsUsage()

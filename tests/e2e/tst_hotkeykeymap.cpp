@@ -23,6 +23,8 @@ private slots:
     void followsLayoutSwitches_data();
     void followsLayoutSwitches();
     void keymapWithoutM();
+    void layoutWithoutM_data();
+    void layoutWithoutM();
     void refusalToldOncePerKeySet();
     void chosenChordFollowsLayouts();
 
@@ -80,9 +82,10 @@ bool reachesClient(RingcastProcess &ringcast, int key, const QStringList &modifi
         return false;
     const int from = ringcast.lines().size();
     tapWith(modifiers, key);
-    const int z = keyboard::keycodeFor("z");
-    keyboard::tap({z});
-    return probe.waitForPress(z) && probe.presses().contains(key)
+    // A key every layout has marks the end.
+    const int space = keyboard::keycodeFor("space");
+    keyboard::tap({space});
+    return probe.waitForPress(space) && probe.presses().contains(key)
            && !ringcast.waitForLine("Animation started", 300, from);
 }
 
@@ -161,6 +164,39 @@ void HotkeyKeymapTest::keymapWithoutM()
     QCOMPARE(ringcast->countLines(kRefused), 0);
 }
 
+void HotkeyKeymapTest::layoutWithoutM_data()
+{
+    // Layouts in turn before the switch to one with no M; the first is the
+    // one at start.
+    QTest::addColumn<QStringList>("history");
+    QTest::newRow("us") << QStringList{"us"};
+    QTest::newRow("fr") << QStringList{"fr"};
+    QTest::newRow("us, then fr") << QStringList{"us", "fr"};
+}
+
+// The last grab is released when no key is left to grab: the key that gave
+// M is the focused client's again.
+void HotkeyKeymapTest::layoutWithoutM()
+{
+    QFETCH(QStringList, history);
+    std::unique_ptr<RingcastProcess> ringcast;
+    for (const QString &layout : history) {
+        QVERIFY(setLayout(layout));
+        if (!ringcast)
+            QVERIFY(ringcast = started());
+        QVERIFY2(plays(x, *ringcast, keyboard::keycodeFor("m"), QPoint(200, 250)), qPrintable(layout));
+    }
+    const int m = keyboard::keycodeFor("m");
+    QVERIFY(setLayout("ru"));
+    QCOMPARE(keyboard::keycodeFor("m"), 0);
+    QVERIFY(ringcast->waitForLine(kNoKey));
+    QVERIFY(reachesClient(*ringcast, m));
+    QCOMPARE(ringcast->countLines(kNoKey), 1);
+
+    QVERIFY(setLayout(history.last()));
+    QVERIFY(plays(x, *ringcast, m, QPoint(260, 270)));
+}
+
 void HotkeyKeymapTest::refusalToldOncePerKeySet()
 {
     QVERIFY(setLayout("us"));
@@ -184,10 +220,11 @@ void HotkeyKeymapTest::refusalToldOncePerKeySet()
     QVERIFY(setLayout("fr"));
     QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M " + kRefused, 5000, from));
     QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M with Num Lock " + kRefused, 5000, from));
+    const int told = ringcast->lines().size();
     // Back to a key set already told, then a map change that keeps it.
     QVERIFY(setLayout("us"));
     QVERIFY(keyboard::run("xmodmap", {"-e", "keysym n = n N"}));
-    QVERIFY(!ringcast->waitForLine(kRefused, 1000, from + 2));
+    QVERIFY(!ringcast->waitForLine(kRefused, 1000, told));
     QCOMPARE(ringcast->countLines(kRefused), 4);
     QCOMPARE(ringcast->raw().state(), QProcess::Running);
     XCloseDisplay(other);

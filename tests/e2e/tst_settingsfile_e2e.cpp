@@ -3,6 +3,7 @@
 #include "input/GlobalKeyHandler.h"
 #include "overlay/OverlayStarter.h"
 #include "overlay/Ringcast.h"
+#include "settings/SaveLock.h"
 #include "settings/SettingsDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QtTest>
+
+#include <csignal>
 
 using testsupport::RingcastProcess;
 
@@ -42,7 +45,9 @@ private slots:
     void init();
     void failedSaveInStandaloneDialog_data();
     void failedSaveInStandaloneDialog();
-    void hotkeyPlaysWhileLockIsHeld();
+    void runningCopySurvivesFileSizeSignal();
+    void hotkeyPlaysWhileSaveWaits_data();
+    void hotkeyPlaysWhileSaveWaits();
 
 private:
     testsupport::TempConfig config;
@@ -68,10 +73,10 @@ void SettingsFileEndToEndTest::failedSaveInStandaloneDialog()
     writeFile(config.settingsPath(), kOld);
     RingcastProcess::Launcher launcher;
     if (fullDisk) {
-        // The file size limit fails writes past 1 KiB as a full disk does:
-        // room for the lock, none for the new contents. Ignored, the limit's
-        // signal leaves the failing write to report it.
-        launcher.command = QStringList{"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=1024 -- \"$@\"", "sh"};
+        // A file size limit of 1 KiB: room for the lock, none for the new
+        // contents. The program itself must keep the limit's signal from
+        // killing it, so that the failing write reports it.
+        launcher.command = QStringList{"prlimit", "--fsize=1024", "--"};
     }
     QLockFile other(config.settingsPath() + QStringLiteral(".lock"));
     QProcess holder;
@@ -103,34 +108,37 @@ void SettingsFileEndToEndTest::failedSaveInStandaloneDialog()
     QCOMPARE(QFile::exists(config.settingsPath() + QStringLiteral(".lock")), !fullDisk);
 }
 
-void SettingsFileEndToEndTest::hotkeyPlaysWhileLockIsHeld()
+void SettingsFileEndToEndTest::runningCopySurvivesFileSizeSignal()
 {
+    // What a write past the limit raises, from outside: it must not end a
+    // running copy in the middle of a save.
+    RingcastProcess running;
+    QVERIFY(running.waitForLine(QStringLiteral("Ringcast started")));
+    QCOMPARE(::kill(pid_t(running.pid()), SIGXFSZ), 0);
+    QCOMPARE(running.waitForExit(500), RingcastProcess::kTimedOut);
+}
+
+void SettingsFileEndToEndTest::hotkeyPlaysWhileSaveWaits_data()
+{
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("lock let go during the wait") << true;
+    QTest::newRow("lock held past the wait") << false;
+}
+
+// OK while another saver holds the lock: the save waits for it, and the
+// running copy goes on meanwhile: the hotkey starts an animation, which ticks.
+void SettingsFileEndToEndTest::hotkeyPlaysWhileSaveWaits()
+{
+    QFETCH(bool, letGo);
     // A running instance as start-up builds it, with the hotkey listener.
-    writeFile(config.settingsPath(), kOld);
+    writeFile(config.settingsPath(), "[General]\nmaxRadius=500\nsizeMultiplierPercent=300\nanimationSpeed=20\n");
     Ringcast overlay;
     GlobalKeyHandler keyHandler(&overlay);
     InstanceDialog dialog;
     connectSettingsRequests(&keyHandler, &dialog, &overlay);
     HotkeyListener listener(new OverlayStarter(&overlay));
     listener.start();
-    QLockFile other(config.settingsPath() + QStringLiteral(".lock"));
-    QVERIFY(other.tryLock(0));
-    testsupport::LogCapture log;
-
-    qint64 okMs = -1;
-    QTimer::singleShot(0, &keyHandler, [&] {
-        QElapsedTimer clock;
-        clock.start();
-        QMetaObject::invokeMethod(dialog.current(), "saveSettings", Qt::DirectConnection);
-        okMs = clock.elapsed();
-    });
-    emit keyHandler.openSettings();
-    QVERIFY(okMs >= 0);
-    QVERIFY2(okMs < testsupport::scaledTimeout(1000), qPrintable(QString::number(okMs)));
-    QCOMPARE(log.count(QStringLiteral("Could not save settings to \"%1\"").arg(config.settingsPath())), 1);
-    QCOMPARE(readFile(config.settingsPath()), kOld);
-
-    // Still held: Ctrl+Alt+M plays. The grab may follow "started" by a moment.
+    // The grab may follow the listener's start by a moment.
     bool played = false;
     for (int attempt = 0; attempt < 50 && !played; ++attempt) {
         x.tap({"Control_L", "Alt_L", "m"});
@@ -138,7 +146,48 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileLockIsHeld()
         played = overlay.animating();
     }
     QVERIFY(played);
-    qInfo("OK returned after %lld ms", okMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.animating(), testsupport::scaledTimeout(5000));
+    const QByteArray before = readFile(config.settingsPath());
+
+    QLockFile other(config.settingsPath() + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock(0));
+    testsupport::LogCapture log;
+    bool saving = false;
+    QVector<int> radii; // while the save waits, once the hotkey has played
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!saving)
+            return;
+        if (!overlay.animating()) {
+            if (radii.isEmpty())
+                x.tap({"Control_L", "Alt_L", "m"});
+            return;
+        }
+        radii << overlay.radius();
+        if (radii.size() == 3 && letGo)
+            other.unlock();
+    });
+    during.start(100);
+    qint64 okMs = -1;
+    QTimer::singleShot(0, &keyHandler, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        saving = true;
+        static_cast<SettingsDialog *>(dialog.current())->pressOk();
+        saving = false;
+        okMs = clock.elapsed();
+    });
+    emit keyHandler.openSettings();
+    qInfo("OK returned after %lld ms, radii while waiting: %s", okMs,
+          qPrintable(QStringList(QStringList() << QString::number(radii.value(0)) << QString::number(radii.value(2)))
+                         .join(QStringLiteral(" then "))));
+    QVERIFY(radii.size() >= 3);
+    QVERIFY(radii[2] < radii[0]);
+    const QString warning = QStringLiteral("Could not save settings to \"%1\"").arg(config.settingsPath());
+    QCOMPARE(log.count(warning), letGo ? 0 : 1);
+    QCOMPARE(readFile(config.settingsPath()) == before, !letGo);
+    if (!letGo)
+        QVERIFY(okMs >= settings::SaveLock::kWaitMs - 100);
 }
 
 QTEST_MAIN(SettingsFileEndToEndTest)

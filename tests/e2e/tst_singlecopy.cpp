@@ -20,9 +20,10 @@ private slots:
     void killedOwnerFreesTheDisplay();
     void simultaneousStartsLeaveOneCopy();
     void otherDisplayRunsItsOwnCopy();
+    void otherScreenOfTheDisplayIsTaken_data();
+    void otherScreenOfTheDisplayIsTaken();
 
 private:
-
     testsupport::TempConfig config;
     xsupport::XConnection x;
 };
@@ -46,6 +47,31 @@ bool refusedQuietly(RingcastProcess &second)
     return lines.count(kAlreadyRunning) == 1 && lines.filter("Ringcast started").isEmpty()
            && lines.filter("Global hotkey").isEmpty() && lines.filter("debug mode").isEmpty();
 }
+
+// An X server of the test's own, for as long as it lives.
+class PrivateServer {
+public:
+    explicit PrivateServer(const QStringList &screens = {"640x480x24"})
+    {
+        QStringList args{"-noreset", "-nolisten", "tcp", "-displayfd", "1"};
+        for (int i = 0; i < screens.size(); ++i)
+            args << "-screen" << QString::number(i) << screens[i];
+        server.start("Xvfb", args);
+        if (server.waitForReadyRead(10000))
+            name = ":" + QString::fromLatin1(server.readLine().trimmed());
+    }
+    ~PrivateServer()
+    {
+        server.terminate();
+        server.waitForFinished(10000);
+    }
+    // ":N", empty when the server did not start.
+    QString display() const { return name; }
+
+private:
+    QProcess server;
+    QString name;
+};
 
 } // namespace
 
@@ -128,20 +154,42 @@ void SingleCopyTest::otherDisplayRunsItsOwnCopy()
 {
     const auto here = startRunning();
     QVERIFY(here);
-    QProcess server;
-    server.start("Xvfb", {"-noreset", "-nolisten", "tcp", "-displayfd", "1", "-screen", "0", "640x480x24"});
-    QVERIFY(server.waitForReadyRead(10000));
-    const QString display = "DISPLAY=:" + QString::fromLatin1(server.readLine().trimmed());
-    {
-        const auto there = startRunning({display});
-        QVERIFY2(there, "refused on a display of its own");
-        RingcastProcess secondThere(QStringList(), {display});
-        QCOMPARE(secondThere.waitForExit(), 0);
-        QVERIFY(refusedQuietly(secondThere));
-        QCOMPARE(here->raw().state(), QProcess::Running);
-    }
-    server.terminate();
-    QVERIFY(server.waitForFinished(10000));
+    const PrivateServer server;
+    QVERIFY(!server.display().isEmpty());
+    const QString display = "DISPLAY=" + server.display();
+    const auto there = startRunning({display});
+    QVERIFY2(there, "refused on a display of its own");
+    RingcastProcess secondThere(QStringList(), {display});
+    QCOMPARE(secondThere.waitForExit(), 0);
+    QVERIFY(refusedQuietly(secondThere));
+    QCOMPARE(here->raw().state(), QProcess::Running);
+}
+
+void SingleCopyTest::otherScreenOfTheDisplayIsTaken_data()
+{
+    // The screens the two starts name, after the display's ":N".
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow(".0, then .1") << ".0" << ".1";
+    QTest::newRow(".1, then .0") << ".1" << ".0";
+    QTest::newRow("no screen named, then .1") << "" << ".1";
+}
+
+// One copy per display, not per X screen: a second one would play every
+// shake twice and find the hotkey taken.
+void SingleCopyTest::otherScreenOfTheDisplayIsTaken()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const PrivateServer server({"640x480x24", "800x600x24"});
+    QVERIFY(!server.display().isEmpty());
+    const auto running = startRunning({"DISPLAY=" + server.display() + first});
+    QVERIFY(running);
+    RingcastProcess another(QStringList(), {"DISPLAY=" + server.display() + second});
+    QCOMPARE(another.waitForExit(), 0);
+    QVERIFY2(refusedQuietly(another), qPrintable(another.lines().join('\n')));
+    QCOMPARE(running->countLines("Global hotkey"), 0);
+    QCOMPARE(running->raw().state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(SingleCopyTest)

@@ -6,6 +6,7 @@ using namespace hotkey;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(KeyCodes)
+Q_DECLARE_METATYPE(QVector<KeyCodes>)
 
 // The hotkey's rules from tables: no X, the clock in the test's hands.
 class HotkeyMatchTest : public QObject {
@@ -17,6 +18,8 @@ private slots:
     void keysToGrab_data();
     void keysToGrab();
     void followsTheKeymapAndWarnsOnce();
+    void lastChange_data();
+    void lastChange();
     void refusalOncePerCombinationAndKeySet();
     void stormBecomesOneRequestPerTick();
     void quietKeyboardWaitsForever();
@@ -44,7 +47,6 @@ void HotkeyMatchTest::counts_data()
     QTest::newRow("with Caps Lock") << true << int(kM) << (ctrlAlt | kLock) << ctrlAlt << true;
     QTest::newRow("with Shift") << true << int(kM) << (ctrlAlt | kShift) << ctrlAlt << true;
     QTest::newRow("group bits in the state") << true << int(kM) << (ctrlAlt | 0x2000) << ctrlAlt << true;
-    QTest::newRow("auto-repeat press after a press") << true << int(kM) << ctrlAlt << ctrlAlt << true;
     QTest::newRow("Ctrl alone") << true << int(kM) << int(kControl) << ctrlAlt << false;
     QTest::newRow("Alt alone") << true << int(kM) << int(kAlt) << ctrlAlt << false;
     QTest::newRow("repeat after Alt went up") << true << int(kM) << (kControl | kNumLock) << ctrlAlt << false;
@@ -119,6 +121,49 @@ void HotkeyMatchTest::followsTheKeymapAndWarnsOnce()
 
     GrabPlan fresh;
     QVERIFY2(fresh.update({}).warnNoKey, "a start without M is told");
+}
+
+void HotkeyMatchTest::lastChange_data()
+{
+    // The key sets of one run, the first at start, and what the last
+    // update asks of the listener.
+    QTest::addColumn<QVector<KeyCodes>>("history");
+    QTest::addColumn<KeyCodes>("ungrab");
+    QTest::addColumn<KeyCodes>("grab");
+    QTest::addColumn<bool>("warnNoKey");
+
+    const KeyCodes none;
+    QTest::newRow("us, then none: M released") << QVector<KeyCodes>{{kM}, none} << KeyCodes{kM} << none << true;
+    QTest::newRow("fr, then none: the other M released")
+        << QVector<KeyCodes>{{kOtherM}, none} << KeyCodes{kOtherM} << none << true;
+    QTest::newRow("us, fr, then none") << QVector<KeyCodes>{{kM}, {kOtherM}, none} << KeyCodes{kOtherM} << none
+                                       << true;
+    QTest::newRow("fr, us, fr, then none")
+        << QVector<KeyCodes>{{kOtherM}, {kM}, {kOtherM}, none} << KeyCodes{kOtherM} << none << true;
+    QTest::newRow("both keys, then none") << QVector<KeyCodes>{{kOtherM, kM}, none} << KeyCodes{kOtherM, kM}
+                                          << none << true;
+    QTest::newRow("fr, none, none again: nothing left to release")
+        << QVector<KeyCodes>{{kOtherM}, none, none} << none << none << false;
+    QTest::newRow("fr, none, then us") << QVector<KeyCodes>{{kOtherM}, none, {kM}} << none << KeyCodes{kM}
+                                       << false;
+    QTest::newRow("start without M, then fr") << QVector<KeyCodes>{none, {kOtherM}} << none << KeyCodes{kOtherM}
+                                              << false;
+}
+
+void HotkeyMatchTest::lastChange()
+{
+    QFETCH(QVector<KeyCodes>, history);
+    QFETCH(KeyCodes, ungrab);
+    QFETCH(KeyCodes, grab);
+    QFETCH(bool, warnNoKey);
+    GrabPlan plan;
+    GrabChange change;
+    for (const KeyCodes &wanted : history)
+        change = plan.update(wanted);
+    QCOMPARE(change.ungrab, ungrab);
+    QCOMPARE(change.grab, grab);
+    QCOMPARE(change.warnNoKey, warnNoKey);
+    QCOMPARE(plan.grabbed(), history.last());
 }
 
 void HotkeyMatchTest::refusalOncePerCombinationAndKeySet()

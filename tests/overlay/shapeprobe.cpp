@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     overlay.setRandomGenerator(&random);
     overlay.forceEffect(Ringcast::EffectKind(args.at(1).toInt()));
     overlay.startAnimation(QCursor::pos());
-    overlay.findChild<QTimer *>()->stop();
+    overlay.tickTimer()->stop();
     for (int i = args.at(2).toInt(); i > 0; --i)
         overlay.updateAnimation();
     qDebug() << "Frozen, device pixel ratio:" << overlay.devicePixelRatioF();

@@ -132,7 +132,7 @@ void CompositorShadowTest::onlyTheRingsOverTheDesktop()
     // Made as the program makes it, while the compositing manager runs: a
     // new window, hidden, that the first start moves.
     auto overlay = std::make_unique<Overlay>(Ringcast::Rings, kPointer);
-    QTimer *timer = overlay->widget.findChild<QTimer *>();
+    QTimer *timer = overlay->widget.tickTimer();
     // The first animation and, after the window was hidden, a second one.
     for (int run = 0; run < 2; ++run) {
         if (run > 0)

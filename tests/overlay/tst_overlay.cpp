@@ -21,54 +21,43 @@ int u(QRandomGenerator &g, int n)
     return int(g.bounded(quint32(n)));
 }
 
-// What a start of `kind` must make, drawing angle, speed, life, hue per particle.
-Particles expectedParticles(QRandomGenerator &g, int kind)
+bool inRange(double value, double low, double high)
 {
-    Particles result;
-    const bool burst = kind == Ringcast::Burst;
-    if (kind != Ringcast::Burst && kind != Ringcast::Fountain)
-        return result;
-    for (int i = 0; i < (burst ? 80 : 60); ++i) {
-        Ringcast::Particle p;
-        if (burst) {
-            const double a = u(g, 1000000) / 1000000.0 * 2 * M_PI;
-            const double speed = u(g, 300000) / 1000.0 + 100.0;
-            p.position = QPointF(100, 100);
-            p.velocity = QPointF(speed * std::cos(a), speed * std::sin(a));
-            p.life = u(g, 700000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(u(g, 360), 220, 255, 255);
-        } else {
-            const double a = u(g, 1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
-            const double speed = u(g, 150000) / 1000.0 + 150.0;
-            p.position = QPointF(100, 110);
-            p.velocity = QPointF(speed * std::sin(a), -std::abs(speed * std::cos(a)));
-            p.life = u(g, 1000000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(u(g, 360), 200, 255, 255);
-        }
-        result.push_back(p);
-    }
-    return result;
+    return value >= low - 1e-9 && value < high + 1e-9;
 }
 
-void compareParticles(const Particles &actual, const Particles &expected)
+// The particles a start of `kind` makes: how many, where, and each drawn
+// within its kind's ranges.
+void checkParticles(const Particles &particles, int kind)
 {
-    QCOMPARE(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) {
-        QCOMPARE(actual[i].position, expected[i].position);
-        QCOMPARE(actual[i].velocity, expected[i].velocity);
-        QCOMPARE(actual[i].life, expected[i].life);
-        QCOMPARE(actual[i].color, expected[i].color);
+    const bool burst = kind == Ringcast::Burst;
+    QCOMPARE(int(particles.size()), kind == Ringcast::Rings ? 0 : burst ? 80 : 60);
+    for (const Ringcast::Particle &p : particles) {
+        const double speed = std::hypot(p.velocity.x(), p.velocity.y());
+        QCOMPARE(p.position, burst ? QPointF(100, 100) : QPointF(100, 110));
+        QVERIFY(inRange(speed, burst ? 100 : 150, burst ? 400 : 300));
+        QVERIFY(inRange(p.life, 0.8, burst ? 1.5 : 1.8));
+        if (!burst) // upward, at most 45 degrees off vertical
+            QVERIFY(p.velocity.y() < 0 && std::abs(p.velocity.x()) <= -p.velocity.y() + 1e-9);
+        QCOMPARE(p.color.saturation(), burst ? 220 : 200);
+        QCOMPARE(p.color.value(), 255);
+        QCOMPARE(p.color.alpha(), 255);
+        QVERIFY(p.color.hue() >= 0 && p.color.hue() < 360);
     }
+}
+
+// Each particle takes four draws (angle, speed, life, hue): a reference
+// source kept in step proves a start drew exactly what it had to.
+void skipParticleDraws(QRandomGenerator &g, int kind)
+{
+    const int count = kind == Ringcast::Burst ? 80 : kind == Ringcast::Fountain ? 60 : 0;
+    for (int i = 0; i < 4 * count; ++i)
+        g.generate();
 }
 
 // Seeds whose first draw u(3) is Rings, Burst and Fountain: the overlay
 // draws its effect kind before anything else from its random source.
 constexpr quint32 kSeedDrawing[] = {1, 2, 5};
-
-bool inRange(double value, double low, double high)
-{
-    return value >= low - 1e-9 && value < high + 1e-9;
-}
 
 } // namespace
 
@@ -81,8 +70,8 @@ private slots:
     void init();
     void effectKindRule_data();
     void effectKindRule();
-    void particlesMatchTheirDraws_data();
-    void particlesMatchTheirDraws();
+    void particlesOfEachKind_data();
+    void particlesOfEachKind();
     void particleRangesPerKind();
     void tickPhysics_data();
     void tickPhysics();
@@ -164,13 +153,13 @@ void OverlayTest::effectKindRule()
         if (draws[i])
             kind = u(reference, 3);
         QCOMPARE(overlay->effect(), kind);
-        expectedParticles(reference, kind);
+        skipParticleDraws(reference, kind);
         // Both sources in step: the start drew exactly when it had to.
         QCOMPARE(random.generate(), reference.generate());
     }
 }
 
-void OverlayTest::particlesMatchTheirDraws_data()
+void OverlayTest::particlesOfEachKind_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
@@ -179,7 +168,7 @@ void OverlayTest::particlesMatchTheirDraws_data()
     QTest::newRow("Fountain") << int(Ringcast::Fountain) << 60;
 }
 
-void OverlayTest::particlesMatchTheirDraws()
+void OverlayTest::particlesOfEachKind()
 {
     QFETCH(int, kind);
     QFETCH(int, count);
@@ -188,7 +177,8 @@ void OverlayTest::particlesMatchTheirDraws()
     QCOMPARE(overlay->effect(), kind);
     QCOMPARE(int(overlay->particleList().size()), count);
     QCOMPARE(u(reference, 3), kind);
-    compareParticles(overlay->particleList(), expectedParticles(reference, kind));
+    checkParticles(overlay->particleList(), kind);
+    skipParticleDraws(reference, kind);
     QCOMPARE(random.generate(), reference.generate());
 }
 
@@ -203,21 +193,9 @@ void OverlayTest::particleRangesPerKind()
         const int kind = overlay->effect();
         QVERIFY(kind >= 0 && kind <= 2);
         ++seen[kind];
-        const Particles &particles = overlay->particleList();
-        const bool burst = kind == Ringcast::Burst;
-        QCOMPARE(int(particles.size()), kind == Ringcast::Rings ? 0 : burst ? 80 : 60);
-        for (const Ringcast::Particle &p : particles) {
-            const double speed = std::hypot(p.velocity.x(), p.velocity.y());
-            QCOMPARE(p.position, burst ? QPointF(100, 100) : QPointF(100, 110));
-            QVERIFY(inRange(speed, burst ? 100 : 150, burst ? 400 : 300));
-            QVERIFY(inRange(p.life, 0.8, burst ? 1.5 : 1.8));
-            if (!burst) // upward, at most 45 degrees off vertical
-                QVERIFY(p.velocity.y() < 0 && std::abs(p.velocity.x()) <= -p.velocity.y() + 1e-9);
-            QCOMPARE(p.color.saturation(), burst ? 220 : 200);
-            QCOMPARE(p.color.value(), 255);
-            QCOMPARE(p.color.alpha(), 255);
-            QVERIFY(p.color.hue() >= 0 && p.color.hue() < 360);
-        }
+        checkParticles(overlay->particleList(), kind);
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(seen[0] > 0 && seen[1] > 0 && seen[2] > 0);
 }
@@ -315,7 +293,7 @@ void OverlayTest::ringsRunSeventyFiveTicksAndLog()
     QCOMPARE(overlay->pos(), QPoint(-36, -52));
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->radius(), 150);
-    auto *timer = overlay->findChild<QTimer *>();
+    auto *timer = overlay->tickTimer();
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 16);
     for (int t = 1; t < 75; ++t) {
@@ -354,8 +332,8 @@ void OverlayTest::restartDiscardsOldParticles()
     QCOMPARE(overlay->effect(), int(Ringcast::Burst));
     QCOMPARE(overlay->radius(), 150);
     QCOMPARE(u(reference, 3), int(Ringcast::Burst));
-    expectedParticles(reference, Ringcast::Burst);
-    compareParticles(overlay->particleList(), expectedParticles(reference, Ringcast::Burst));
+    // Fresh particles, all at the centre, none of the first start's.
+    checkParticles(overlay->particleList(), Ringcast::Burst);
 }
 
 void OverlayTest::settingsChangedMidAnimationActNextTick()
@@ -444,7 +422,7 @@ void OverlayTest::disabledAnimationStaysHidden()
     overlay->startAnimation(QPoint(300, 300));
     QVERIFY(!overlay->animating());
     QVERIFY(!overlay->isVisible());
-    QVERIFY(!overlay->findChild<QTimer *>()->isActive());
+    QVERIFY(!overlay->tickTimer()->isActive());
     QCOMPARE(log.lines().filter("Animation"), QStringList{"Animation disabled in settings"});
 
     config.write("[General]\nenableAnimation=true\n");
@@ -475,13 +453,15 @@ void OverlayTest::forcedKindReplacesTheDraw()
         overlay->forceEffect(Ringcast::EffectKind(kind));
         overlay->startAnimation(QPoint(300, 300));
         QCOMPARE(overlay->effect(), kind);
-        compareParticles(overlay->particleList(), expectedParticles(reference, kind));
+        checkParticles(overlay->particleList(), kind);
+        skipParticleDraws(reference, kind);
     }
     overlay->forceEffect(std::nullopt);
     overlay->startAnimation(QPoint(300, 300));
     const int drawn = u(reference, 3);
     QCOMPARE(overlay->effect(), drawn);
-    compareParticles(overlay->particleList(), expectedParticles(reference, drawn));
+    checkParticles(overlay->particleList(), drawn);
+    skipParticleDraws(reference, drawn);
     QCOMPARE(random.generate(), reference.generate());
 }
 

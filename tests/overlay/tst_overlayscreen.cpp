@@ -80,7 +80,7 @@ bool OverlayScreenTest::showFrozen(Overlay &overlay, int ticks,
                                    const std::function<bool(const QImage &)> &ready)
 {
     // Stop the overlay's own timer: the ticks below alone move the state.
-    overlay.widget.findChild<QTimer *>()->stop();
+    overlay.widget.tickTimer()->stop();
     overlay.tick(ticks);
     overlay.widget.update();
     return QTest::qWaitFor(

@@ -185,7 +185,7 @@ void ShapeScreenTest::ringsOverTheDesktop()
     x.movePointer(pointer.x(), pointer.y());
     Overlay overlay(Ringcast::Rings, QCursor::pos());
     QCOMPARE(overlay.widget.translucent(), withCompositor);
-    overlay.widget.findChild<QTimer *>()->stop();
+    overlay.widget.tickTimer()->stop();
     overlay.tick(15);
     QVERIFY(x.waitForOverlay(true));
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
@@ -205,7 +205,7 @@ void ShapeScreenTest::followsCompositorStartingAndStopping()
         else
             stopCompositor();
         overlay.widget.startAnimation(pointer);
-        overlay.widget.findChild<QTimer *>()->stop();
+        overlay.widget.tickTimer()->stop();
         overlay.tick(15);
         QCOMPARE(overlay.widget.translucent(), withCompositor);
         const QString fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
@@ -219,7 +219,7 @@ void ShapeScreenTest::followsCompositorMidAnimation()
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
     startCompositor();
     Overlay overlay(Ringcast::Rings, pointer);
-    overlay.widget.findChild<QTimer *>()->stop();
+    overlay.widget.tickTimer()->stop();
     overlay.tick(15);
     QString fault = checkRings(area, Rings{QPoint(99, 99)}, true);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -250,7 +250,7 @@ void ShapeScreenTest::emptyFrameLeavesOnlyTheDesktop()
     const QPoint pointer(400, 300);
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
     Overlay overlay(Ringcast::Burst, pointer);
-    overlay.widget.findChild<QTimer *>()->stop();
+    overlay.widget.tickTimer()->stop();
     const auto onlyDesktop = [&] {
         const QImage screen = x.grab(area);
         for (int y = 0; y < area.height(); ++y)

@@ -1,66 +1,11 @@
 #!/bin/sh
-# Builds the Debian package with tools/build-deb.sh and checks it as a
-# distributor would: lintian and the AppStream validator find nothing, the
-# licence and changelog are in it, and the program is hardened.
+# Builds the Debian package with tools/build-deb.sh (CPack) and checks it
+# with check-package.sh: lintian, AppStream, licence, changelog, hardening.
 # Needs no root. Usage: check-deb.sh [BUILD_DIR]   (default build-deb)
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build-deb"}
-for tool in lintian appstreamcli hardening-check readelf dpkg-deb; do
-    command -v "$tool" >/dev/null || { echo "$tool not found: run tools/deps.sh" >&2; exit 1; }
-done
 BUILD_DIR=$build "$root/tools/build-deb.sh"
 set -- "$build"/ringcast_*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "check-deb.sh: expected one package in $build" >&2; exit 1; }
-deb=$1
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$deb" "$tree"
-
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-
-# Every tag is shown but the overridden ones, whose reasons are in
-# data/ringcast.lintian-overrides (--show-overrides would make lintian fail on
-# them); errors and warnings fail.
-lintian --fail-on error,warning --display-info --pedantic "$deb" || fail "lintian"
-
-maintainer=$(dpkg-deb -f "$deb" Maintainer)
-echo "Maintainer: $maintainer"
-
-doc=$tree/usr/share/doc/ringcast
-head -n1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
-    || fail "no machine-readable copyright file"
-grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
-gzip -dc "$doc/changelog.Debian.gz" 2>/dev/null | head -n1 | grep -q "^ringcast ($(dpkg-deb -f "$deb" Version)) " \
-    || fail "changelog.Debian.gz is missing or names another version"
-
-# The component on its own, then the installed tree as software centres read it.
-set -- "$tree"/usr/share/metainfo/*.metainfo.xml
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one metainfo file"
-appstreamcli validate --no-net --explain "$1" || fail "appstreamcli validate"
-appstreamcli validate-tree --no-net --explain "$tree/usr" || fail "appstreamcli validate-tree"
-
-bin=$tree/usr/bin/ringcast
-dynamic=$(readelf -dW "$bin")
-echo "$dynamic" | grep -q '(FLAGS).*BIND_NOW' || fail "not linked with -z now"
-echo "$dynamic" | grep -q '(FLAGS_1).*NOW.*PIE' || fail "not a position-independent executable with -z now"
-readelf -lW "$bin" | grep -q GNU_RELRO || fail "no read-only relocations"
-report=$(hardening-check "$bin") || true
-echo "$report"
-for feature in "Position Independent Executable" "Stack protected" "Read-only relocations" "Immediate binding"; do
-    echo "$report" | grep -q "^ $feature: yes" || fail "hardening-check: $feature"
-done
-# Fortify shows on the binary only through calls left to check at run time
-# (see the lintian override); the flag itself is checked on every compile.
-commands=$build/compile_commands.json
-[ -f "$commands" ] || fail "no compile_commands.json in $build"
-files=$(grep -c '"command":' "$commands" || true)
-fortified=$(grep '"command":' "$commands" | grep -c -- '-D_FORTIFY_SOURCE=2 .*-O[23]' || true)
-echo "Compiled with fortify: $fortified of $files files"
-[ "$files" -gt 0 ] && [ "$fortified" -eq "$files" ] || fail "not every file was compiled with -D_FORTIFY_SOURCE=2 and optimisation"
-echo "$report" | grep -q "^ Fortify Source functions: \(yes\|no, only unprotected functions found!\|unknown, no protectable libc functions used\)" \
-    || fail "hardening-check: Fortify Source functions"
-
-[ $status -eq 0 ] && echo "check-deb.sh: $(basename "$deb") passes lintian, AppStream and the hardening checks"
-exit $status
+"$root/tests/packaging/check-package.sh" "$1" "$build"

@@ -139,6 +139,7 @@ void install(const Variant &variant, const QString &settingsPath)
     QFile file(settingsPath);
     file.open(QIODevice::WriteOnly);
     file.write(variant.text);
+    file.flush(); // else the write at closing would set the time again
     // QSettings rereads a file only when its size or time has changed.
     static qint64 stamp = QDateTime::currentSecsSinceEpoch();
     file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime);

@@ -110,7 +110,7 @@ void HostileSettingsTest::everyFileStartsAndEveryAnimationEnds()
         const QByteArray where = "settings file of seed " + QByteArray::number(seed);
         QVERIFY2(triggerAndRun(overlay, handler, shake, &dialog) >= 0, where);
         // OK writes what the dialog shows; the readers then reread that.
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+        dialog.pressOk();
         overlay.loadSettings();
         handler.reloadSettings();
         shake.reload();
@@ -158,7 +158,7 @@ void HostileSettingsTest::hostileFilesReadAsDefaultsOrPlainValues()
     QCOMPARE(overlay.effectiveRadius(), qBound(10, c.maxRadius, 500) * 150 / 100);
     QCOMPARE(hostile::snapshot(path), before);
 
-    QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+    dialog.pressOk();
     const QString saveWarning = QStringLiteral("Could not save settings to \"%1\"").arg(store.fileName());
     const bool userFile = c.scope == hostile::Scope::User;
     if (c.kind != hostile::Kind::Text && userFile) {

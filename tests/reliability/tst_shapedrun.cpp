@@ -53,7 +53,7 @@ void ShapedRunTest::thousandShapedAnimations()
     QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);
     overlay.forceEffect(Ringcast::EffectKind(kind));
-    QTimer *timer = overlay.findChild<QTimer *>();
+    QTimer *timer = overlay.tickTimer();
     // Every tick at once, as the timer would play them; the window system's
     // notices are delivered between animations.
     size_t peak = 0;

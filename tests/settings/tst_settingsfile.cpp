@@ -4,15 +4,12 @@
 #include "tests/reliability/HostileSettings.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
-#include <QLockFile>
 #include <QSettings>
 #include <QtTest>
 
 #include <cerrno>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,8 +30,11 @@ void writeFile(const QString &path, const QByteArray &bytes, bool newTime = true
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    QVERIFY(file.flush()); // else the write at closing would set the time again
     if (!newTime)
         return;
+    // Written out first: the flush at close would set the time again.
+    QVERIFY(file.flush());
     // Qt's store rereads a file only when its size or time has changed.
     static qint64 stamp = QDateTime::currentSecsSinceEpoch() + 1000000;
     QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime));
@@ -66,6 +66,19 @@ QStringList readThroughQSettings()
 }
 
 // Qt looks "/maxRadius" up as "maxRadius".
+bool isOurs(QString key);
+
+// The keys of other programs, with their values, as QSettings reads them.
+QStringList otherKeysThroughQSettings()
+{
+    QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+    QStringList others;
+    for (const QString &key : qt.allKeys())
+        if (!isOurs(key))
+            others << key + QLatin1Char('=') + qt.value(key).toString();
+    return others;
+}
+
 bool isOurs(QString key)
 {
     while (key.startsWith(QLatin1Char('/')))
@@ -112,7 +125,7 @@ struct WriteCallSet {
 } // namespace
 
 // The settings file layer against Qt's own store, and its saves against
-// failing disks, links and locks.
+// failing disks and links (locks: tst_settingssaves).
 class SettingsFileTest : public QObject {
     Q_OBJECT
 
@@ -120,6 +133,8 @@ private slots:
     void initTestCase();
     void init();
     void readsAsQtStoreReads();
+    void edgesReadAsQtStoreReads_data();
+    void edgesReadAsQtStoreReads();
     void writesWhatQtStoreReadsBack();
     void editKeepsOtherBytes_data();
     void editKeepsOtherBytes();
@@ -128,10 +143,6 @@ private slots:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void fullDiskKeepsOldFile();
-    void heldLockFailsAtOnce_data();
-    void heldLockFailsAtOnce();
-    void staleLockIsTakenOver_data();
-    void staleLockIsTakenOver();
 
 private:
     QString userRoot() const { return QFileInfo(config.settingsPath()).path().chopped(9); }
@@ -173,6 +184,80 @@ void SettingsFileTest::readsAsQtStoreReads()
         ++compared;
     }
     QVERIFY(compared > 100);
+}
+
+void SettingsFileTest::edgesReadAsQtStoreReads_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("organization");
+    QTest::addColumn<bool>("markSkipped"); // ours reads as Qt would without the leading mark
+    const QByteArray bom = "\xef\xbb\xbf";
+    const QByteArray none;
+    QTest::newRow("vertical tab before a key") << QByteArray("\vmaxRadius=5\nshakeDistance=7\n") << none << false;
+    QTest::newRow("form feed before a key") << QByteArray("\fmaxRadius=5\n") << none << false;
+    QTest::newRow("vertical tab before a header")
+        << QByteArray("[Other]\n\v[General]\nmaxRadius=5\n") << none << false;
+    QTest::newRow("blanks before a key") << QByteArray(" \tmaxRadius=5\n") << none << false;
+    QTest::newRow("vertical tab inside the brackets")
+        << QByteArray("[Other]\n[\vGeneral\f]\nmaxRadius=5\n") << none << false;
+    QTest::newRow("NUL in the header") << QByteArray("[General") + '\0' + "]\nmaxRadius=5\n" << none << false;
+    QTest::newRow("NUL after the header") << QByteArray("[Other]\n[General]") + '\0' + "\nmaxRadius=5\n" << none << false;
+    QTest::newRow("header in small letters") << QByteArray("[Other]\n[general]\nmaxRadius=5\n") << none << false;
+    QTest::newRow("mark before the first key") << bom + "maxRadius=5\nshakeDistance=7\n" << none << true;
+    QTest::newRow("mark and blanks before the first key") << bom + " \tmaxRadius=5\n" << none << true;
+    QTest::newRow("mark before another key") << bom + "foo=1\nmaxRadius=5\n" << none << false;
+    QTest::newRow("mark before the only other key") << bom + "foo=1" << none << false;
+    QTest::newRow("mark before a header") << bom + "[General]\nmaxRadius=5\n" << none << false;
+    QTest::newRow("mark on a line of its own") << bom + "\nmaxRadius=5\n" << none << false;
+    const QByteArray marked = "[General]\nmaxRadius=" + bom + "7\nenableShake=" + bom + "\n";
+    QTest::newRow("mark in the organization's file") << marked << bom + "[General]\n" << false;
+    QTest::newRow("no mark in either file") << marked << QByteArray("[General]\n") << false;
+    QTest::newRow("mark in ours, values in the organization's")
+        << bom + "[General]\n" << "[General]\nanimationSpeed=" + bom + "9\nenableShake=" + bom + "0\n" << false;
+    QTest::newRow("quote running on from the header")
+        << QByteArray("[General] \"x\nmaxRadius=5\n[Other]\ny=1\n") << none << false;
+    QTest::newRow("backslash at the end of the header")
+        << QByteArray("[General]\\\nmaxRadius=5\n[Other]\ny=1\n") << none << false;
+}
+
+// Minimal files at the edges where readers tend to differ, then a save:
+// afterwards QSettings reads what was written and every other key as before.
+void SettingsFileTest::edgesReadAsQtStoreReads()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, organization);
+    QFETCH(bool, markSkipped);
+    // Qt decodes by the marks of the files it has reread since the last
+    // look, so every look rewrites both.
+    const QString organizationFile = userRoot() + QStringLiteral("/Ringcast.conf");
+    const auto install = [&](const QByteArray &text) {
+        writeFile(config.settingsPath(), text);
+        if (!organization.isEmpty())
+            writeFile(organizationFile, organization);
+    };
+    install(markSkipped ? user.mid(3) : user);
+    const QStringList expected = readThroughQSettings();
+    install(markSkipped ? user.mid(3) : user);
+    const QStringList othersBefore = otherKeysThroughQSettings();
+    install(user);
+    QCOMPARE(readThroughStore(), expected);
+    if (!markSkipped)
+        QCOMPARE(readThroughQSettings(), expected);
+
+    {
+        settings::Store store;
+        store.write(settings::maxRadius, 320);
+        store.write(settings::enableShake, false);
+        QVERIFY(store.commit());
+    }
+    const QByteArray saved = readFile(config.settingsPath());
+    install(saved);
+    const QStringList after = readThroughQSettings();
+    QVERIFY2(after.contains(QStringLiteral("maxRadius=320/1")), saved.constData());
+    QVERIFY2(after.contains(QStringLiteral("enableShake=0/0")), saved.constData());
+    QCOMPARE(readThroughStore(), after);
+    install(saved);
+    QCOMPARE(otherKeysThroughQSettings(), othersBefore);
 }
 
 void SettingsFileTest::writesWhatQtStoreReadsBack()
@@ -299,7 +384,7 @@ void SettingsFileTest::failedWriteKeepsOldFile()
     failAfter = allowed;
     {
         WriteCallSet seam(reinterpret_cast<settings::file::WriteCall>(call));
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+        dialog.pressOk();
     }
     const QString warning = QStringLiteral("Could not save settings to \"%1\"").arg(config.settingsPath());
     QCOMPARE(log.count(warning), saved ? 0 : 1);
@@ -329,7 +414,7 @@ void SettingsFileTest::fullDiskKeepsOldFile()
     writeFile(path, old);
     SettingsDialog dialog;
     testsupport::LogCapture log;
-    QVERIFY(QMetaObject::invokeMethod(&dialog, "saveSettings", Qt::DirectConnection));
+    dialog.pressOk();
     const QByteArray after = readFile(path);
     const QStringList left = leftovers(path);
     ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH);
@@ -337,79 +422,6 @@ void SettingsFileTest::fullDiskKeepsOldFile()
     QCOMPARE(log.count(QStringLiteral("Could not save settings to \"%1\"").arg(path)), 1);
     QVERIFY(after == old);
     QCOMPARE(left, QStringList());
-}
-
-void SettingsFileTest::heldLockFailsAtOnce_data()
-{
-    QTest::addColumn<QString>("lock");
-    QTest::newRow("empty lock just made") << "empty";
-    QTest::newRow("lock of a running process") << "held";
-    QTest::newRow("FIFO at the lock path") << "fifo";
-    QTest::newRow("link to /dev/zero at the lock path") << "zero";
-}
-
-void SettingsFileTest::heldLockFailsAtOnce()
-{
-    QFETCH(QString, lock);
-    writeFile(config.settingsPath(), oldText);
-    const QString lockPath = config.settingsPath() + QStringLiteral(".lock");
-    QLockFile holder(lockPath);
-    if (lock == "empty")
-        writeFile(lockPath, {}, false);
-    else if (lock == "held")
-        QVERIFY(holder.tryLock(0));
-    else if (lock == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0644), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lockPath));
-    const QFileInfo before(lockPath);
-    QElapsedTimer clock;
-    clock.start();
-    bool saved = true;
-    {
-        settings::Store store;
-        store.write(settings::maxRadius, 320);
-        saved = store.commit();
-    }
-    const qint64 ms = clock.elapsed();
-    QVERIFY(!saved);
-    QVERIFY2(ms < testsupport::scaledTimeout(1000), qPrintable(QString::number(ms)));
-    QCOMPARE(readFile(config.settingsPath()), oldText);
-    QVERIFY(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink());
-    QCOMPARE(QFileInfo(lockPath).isSymLink(), before.isSymLink());
-    qInfo("failed after %lld ms", ms);
-}
-
-void SettingsFileTest::staleLockIsTakenOver_data()
-{
-    QTest::addColumn<bool>("ofEndedProcess");
-    QTest::newRow("empty lock an hour old") << false;
-    QTest::newRow("lock of an ended process") << true;
-}
-
-void SettingsFileTest::staleLockIsTakenOver()
-{
-    QFETCH(bool, ofEndedProcess);
-    writeFile(config.settingsPath(), oldText);
-    const QString lockPath = config.settingsPath() + QStringLiteral(".lock");
-    if (ofEndedProcess) {
-        QProcess ended;
-        ended.start(QStringLiteral("true"), QStringList());
-        QVERIFY(ended.waitForStarted());
-        const qint64 pid = ended.processId();
-        QVERIFY(ended.waitForFinished());
-        writeFile(lockPath, QByteArray::number(pid) + "\ntrue\n" + QSysInfo::machineHostName().toUtf8() + "\n",
-                  false);
-    } else {
-        QFile file(lockPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
-    settings::Store store;
-    store.write(settings::maxRadius, 320);
-    QVERIFY(store.commit());
-    QVERIFY(readFile(config.settingsPath()).contains("maxRadius=320\n"));
-    QVERIFY(!QFile::exists(lockPath));
 }
 
 QTEST_MAIN(SettingsFileTest)

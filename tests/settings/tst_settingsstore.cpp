@@ -13,6 +13,7 @@ class SettingsStoreTest : public QObject {
 private slots:
     void init();
     void storeLivesInPrivateConfigFolder();
+    void homeAtRootGivesOneSlash();
     void defaultsWithNoFile();
     void storedTextConverts_data();
     void storedTextConverts();
@@ -36,6 +37,19 @@ void SettingsStoreTest::storeLivesInPrivateConfigFolder()
     // Organization "Ringcast", application "Settings", native format, user
     // scope: the INI file below XDG_CONFIG_HOME, never the real user's.
     QCOMPARE(settings::Store().fileName(), config.settingsPath());
+}
+
+void SettingsStoreTest::homeAtRootGivesOneSlash()
+{
+    // Qt's folder is then "//.config"; the name in a warning has one slash.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", "/");
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString name = settings::Store().fileName();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", configHome);
+    QCOMPARE(name, QStringLiteral("/.config/Ringcast/Settings.conf"));
 }
 
 void SettingsStoreTest::defaultsWithNoFile()

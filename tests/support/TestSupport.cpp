@@ -107,6 +107,11 @@ RingcastProcess::RingcastProcess(const QStringList &args, const QStringList &ext
 RingcastProcess::RingcastProcess(const Launcher &launcher, const QStringList &args, const QStringList &extraEnv)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The user's language and session bus stay out: a test names the ones it
+    // needs, and no test's notification reaches the user's desktop.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     for (const QString &entry : extraEnv) {
         const int eq = entry.indexOf(QLatin1Char('='));
         if (eq < 0)

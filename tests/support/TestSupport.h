@@ -32,7 +32,8 @@ public:
     void clear();
 };
 
-// The real ringcast binary, its message log read from standard error.
+// The real ringcast binary, its message log read from standard error. It
+// runs in the C locale without a session bus unless `extraEnv` says otherwise.
 class RingcastProcess {
 public:
     // A command that runs the binary, e.g. {"setpriv", "--bounding-set", ...}.

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Builds the source package with tools/build-source-package.sh, checks what
+# dpkg-buildpackage made with check-package.sh (lintian on the .changes:
+# source, package and debug symbols), and holds its package to the CPack one
+# of tools/build-deb.sh: the same files with the same modes and, but for the
+# program itself, the same bytes, and the same control fields.
+# Needs no root. Usage: check-source-package.sh [OUT_DIR [CPACK_BUILD_DIR]]
+#   (defaults build-dpkg and build-deb, where the CPack package is brought
+#   up to date first)
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-"$root/build-dpkg"}
+cpack_build=${2:-"$root/build-deb"}
+"$root/tools/build-source-package.sh" "$out"
+set -- "$out"/ringcast_*.changes
+[ $# -eq 1 ] && [ -f "$1" ] || { echo "check-source-package.sh: expected one .changes in $out" >&2; exit 1; }
+changes=$1
+set -- "$out"/ringcast-*/obj-*/compile_commands.json
+[ -f "$1" ] || { echo "check-source-package.sh: no compile_commands.json under $out" >&2; exit 1; }
+status=0
+"$root/tests/packaging/check-package.sh" "$changes" "$(dirname "$1")" || status=1
+
+fail() { echo "FAIL: $*"; status=1; }
+set -- "$out"/ringcast_*.dsc
+[ -f "$1" ] || fail "no source package (.dsc) in $out"
+deb=$(echo "$out"/ringcast_*_*.deb)
+BUILD_DIR=$cpack_build "$root/tools/build-deb.sh" >/dev/null
+set -- "$cpack_build"/ringcast_*.deb
+cpack=$1
+a=$(mktemp -d) b=$(mktemp -d)
+trap 'rm -rf "$a" "$b" "$a".* "$b".*' EXIT
+dpkg-deb -c "$cpack" | awk '$6 != "./" { print $1, $2, $6 }' >"$a.files"
+dpkg-deb -c "$deb" | awk '$6 != "./" { print $1, $2, $6 }' >"$b.files"
+diff -u "$a.files" "$b.files" || fail "the packages hold different files"
+dpkg-deb -f "$cpack" | grep -v -e '^Installed-Size:' -e '^$' | sort >"$a.fields"
+dpkg-deb -f "$deb" | grep -v -e '^Installed-Size:' -e '^$' | sort >"$b.fields"
+diff -u "$a.fields" "$b.fields" || fail "the control fields differ"
+rm "$a.files" "$b.files" "$a.fields" "$b.fields"
+dpkg-deb -x "$cpack" "$a"
+dpkg-deb -x "$deb" "$b"
+rm "$a/usr/bin/ringcast" "$b/usr/bin/ringcast"
+diff -r "$a" "$b" || fail "the packages' files differ"
+
+[ $status -eq 0 ] && echo "check-source-package.sh: $(basename "$changes") is clean and its package holds what $(basename "$cpack") holds"
+exit $status

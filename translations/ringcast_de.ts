@@ -1,0 +1,122 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>FirstRunNotice</name>
+    <message>
+        <source>Ringcast is running</source>
+        <translation>Ringcast läuft</translation>
+    </message>
+    <message>
+        <source>Press %1 or shake the mouse to find the pointer.</source>
+        <translation>Drücken Sie %1 oder schütteln Sie die Maus, um den Mauszeiger zu finden.</translation>
+    </message>
+    <message>
+        <source>Press %1 to find the pointer.</source>
+        <translation>Drücken Sie %1, um den Mauszeiger zu finden.</translation>
+    </message>
+    <message>
+        <source>Shake the mouse to find the pointer.</source>
+        <translation>Schütteln Sie die Maus, um den Mauszeiger zu finden.</translation>
+    </message>
+    <message>
+        <source>No hotkey is set and the mouse shake is off.</source>
+        <translation>Es ist kein Tastenkürzel festgelegt, und das Schütteln der Maus ist ausgeschaltet.</translation>
+    </message>
+    <message>
+        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
+        <translation>Ändern können Sie das unter „Ringcast-Einstellungen“ im Anwendungsmenü oder mit „ringcast --settings“.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Ringcast Settings</source>
+        <translation>Ringcast-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Max Radius:</source>
+        <translation>Maximaler Radius:</translation>
+    </message>
+    <message>
+        <source>Animation Speed:</source>
+        <translation>Animationsgeschwindigkeit:</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>Rainbow</source>
+        <translation>Regenbogen</translation>
+    </message>
+    <message>
+        <source>Ring Color:</source>
+        <translation>Ringfarbe:</translation>
+    </message>
+    <message>
+        <source>Size (%):</source>
+        <translation>Größe (%):</translation>
+    </message>
+    <message>
+        <source>Enable Animation</source>
+        <translation>Animation aktivieren</translation>
+    </message>
+    <message>
+        <source>Enable Shake Trigger</source>
+        <translation>Auslösen durch Schütteln aktivieren</translation>
+    </message>
+    <message>
+        <source>Shake Distance (px):</source>
+        <translation>Schüttelweite (px):</translation>
+    </message>
+    <message>
+        <source>Shake Window (ms):</source>
+        <translation>Zeitfenster zum Schütteln (ms):</translation>
+    </message>
+    <message>
+        <source>Required Alternations:</source>
+        <translation>Erforderliche Richtungswechsel:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Hotkey:</source>
+        <translation>Tastenkürzel:</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Double-Tap Ctrl</source>
+        <translation>Strg zweimal antippen</translation>
+    </message>
+    <message>
+        <source>Ignore Shake While Dragging</source>
+        <translation>Schütteln beim Ziehen ignorieren</translation>
+    </message>
+    <message>
+        <source>Ignore Shake In Full Screen</source>
+        <translation>Schütteln im Vollbild ignorieren</translation>
+    </message>
+    <message>
+        <source>Programs Without Shake:</source>
+        <translation>Programme ohne Schütteln:</translation>
+    </message>
+    <message>
+        <source>Comma-separated window classes</source>
+        <translation>Fensterklassen, durch Kommas getrennt</translation>
+    </message>
+</context>
+</TS>
