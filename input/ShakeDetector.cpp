@@ -26,9 +26,13 @@ int countAlternations(const History &history)
 
 } // namespace
 
-Outcome poll(History &history, int dx, qint64 now, const Thresholds &thresholds)
+Outcome poll(History &history, int dx, qint64 now, const Thresholds &thresholds, bool buttonHeld)
 {
     Outcome outcome;
+    if (buttonHeld) {
+        history.clear();
+        return outcome;
+    }
     if (dx == 0 || std::abs(dx) < thresholds.distance)
         return outcome;
     history.append(qMakePair(now, dx > 0 ? 1 : -1));

@@ -26,6 +26,11 @@ struct Outcome {
 // previous poll, `now` the time of this one. The values are used as given, so
 // a distance of 0 or less makes every horizontal movement a stroke, and a
 // negative window keeps nothing. A detection empties the history.
-Outcome poll(History &history, int dx, qint64 now, const Thresholds &thresholds);
+//
+// `buttonHeld`: a pointer button was down at this poll (and dragging does not
+// count). The poll is then no stroke and empties the history, so no sequence
+// of strokes that spans a held button fires: a drag back and forth is no shake.
+Outcome poll(History &history, int dx, qint64 now, const Thresholds &thresholds,
+             bool buttonHeld);
 
 } // namespace shake

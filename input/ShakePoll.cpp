@@ -12,6 +12,9 @@ ShakeSettings readShakeSettings()
     // the history, and the work of each poll, grow with every stroke.
     shake.shakeWindowMs = store.readBounded(settings::shakeWindowMs);
     shake.shakeAlternations = store.read(settings::shakeAlternations);
+    shake.ignoreShakeWhileDragging = store.read(settings::ignoreShakeWhileDragging);
+    shake.ignoreShakeInFullScreen = store.read(settings::ignoreShakeInFullScreen);
+    shake.shakeExcludedPrograms = store.read(settings::shakeExcludedPrograms);
     return shake;
 }
 
@@ -75,15 +78,18 @@ void ShakePoll::poll()
         return;
     }
     const QPoint p = hooks.pointer();
+    const bool held = current.ignoreShakeWhileDragging && hooks.buttonHeld && hooks.buttonHeld();
     const qint64 now = hooks.clock();
     const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
                                                {current.shakeDistance, current.shakeWindowMs,
-                                                current.shakeAlternations});
-    if (outcome.fired) {
-        const QPoint q = hooks.pointer();
-        qDebug() << "Mouse shake detected (alternations=" << outcome.alternations
-                 << ") at position:" << q;
-        hooks.start(q);
-    }
+                                                current.shakeAlternations},
+                                               held);
     lastMousePos = p;
+    if (!outcome.fired)
+        return;
+    const QPoint q = hooks.pointer();
+    if (hooks.allowed && !hooks.allowed())
+        return;
+    qDebug() << "Mouse shake detected (alternations=" << outcome.alternations << ") at position:" << q;
+    hooks.start(q);
 }

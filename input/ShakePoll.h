@@ -5,18 +5,23 @@
 #include "settings/SettingsStore.h"
 
 #include <QPoint>
+#include <QStringList>
 
 #include <functional>
 
-// The four settings of the shake detector, as read from the store.
+// The shake's settings, as read from the store: the detector's four and
+// the rules in front of it.
 struct ShakeSettings {
     bool enableShake = settings::enableShake.defaultValue;
     int shakeDistance = settings::shakeDistance.defaultValue;
     int shakeWindowMs = settings::shakeWindowMs.defaultValue;
     int shakeAlternations = settings::shakeAlternations.defaultValue;
+    bool ignoreShakeWhileDragging = settings::ignoreShakeWhileDragging.defaultValue;
+    bool ignoreShakeInFullScreen = settings::ignoreShakeInFullScreen.defaultValue;
+    QStringList shakeExcludedPrograms;
 };
 
-// The four settings as the store holds them now, the window bounded.
+// The settings as the store holds them now, the window bounded.
 ShakeSettings readShakeSettings();
 
 // The shake poll's state and one tick of it, whoever times the ticks: the
@@ -30,6 +35,11 @@ public:
         std::function<QPoint()> pointer;
         std::function<qint64()> clock; // ms since the epoch
         std::function<void(const QPoint &)> start; // the effect at a detection
+        // Whether a button was held at the last pointer read; none: never.
+        std::function<bool()> buttonHeld;
+        // Asked at a detection, before the effect; false: it does not
+        // fire (the hook says why). None: every detection fires.
+        std::function<bool()> allowed;
         std::function<bool()> arm;
         std::function<void()> disarm;
     };

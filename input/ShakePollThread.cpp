@@ -23,6 +23,18 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The names copied character by character, as the screens are element by
+// element: no Qt data is shared between threads.
+ShakeSettings ownCopy(const ShakeSettings &settings)
+{
+    ShakeSettings copy = settings;
+    QStringList names;
+    for (const QString &name : settings.shakeExcludedPrograms)
+        names.append(QString(name.unicode(), name.size()));
+    copy.shakeExcludedPrograms = names;
+    return copy;
+}
+
 } // namespace
 
 std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *starter)
@@ -43,9 +55,14 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *starter)
 }
 
 ShakePollThread::ShakePollThread(QObject *starter)
-    : starter(starter), startNs(monotonicNs()), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : guard(link.xcb(), link.rootWindow()),
+      starter(starter),
+      startNs(monotonicNs()),
+      wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     poll.hooks.pointer = [this] { return pointer(); };
+    poll.hooks.buttonHeld = [this] { return link.buttonHeld(); };
+    poll.hooks.allowed = [this] { return allowed(); };
     poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The detection's position is the last read's.
     poll.hooks.start = [this](const QPoint &) { post(lastNative); };
@@ -80,7 +97,7 @@ void ShakePollThread::setSettings(const ShakeSettings &settings)
 {
     if (!thread.joinable()) {
         takeChanges();
-        if (poll.setSettings(settings) && settings.enableShake)
+        if (poll.setSettings(ownCopy(settings)) && settings.enableShake)
             timeNextTick();
         thread = std::thread([this] { run(); });
         return;
@@ -178,7 +195,7 @@ void ShakePollThread::takeChanges()
             screensChanged = false;
         }
         if (settingsChanged)
-            settings = newSettings;
+            settings = ownCopy(newSettings);
         settingsChanged = false;
     }
     if (settings && poll.setSettings(*settings) && settings->enableShake)
@@ -208,6 +225,16 @@ void ShakePollThread::waitForEvents()
     }
     if (watching && fds[1].revents != 0 && link.takeEvents(true))
         motionQueued = true;
+}
+
+// The checks of the moment of a detection, on the poll's own connection.
+bool ShakePollThread::allowed()
+{
+    QVector<QRect> monitors;
+    for (const ScreenScale &screen : screens)
+        monitors.append(screen.nativeGeometry);
+    const ShakeSettings &settings = poll.settings();
+    return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, monitors);
 }
 
 QPoint ShakePollThread::pointer()

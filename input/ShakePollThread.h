@@ -3,6 +3,7 @@
 #include "x11/PointerConnection.h"
 #include "x11/ScreenScale.h"
 #include "input/ShakePoll.h"
+#include "x11/ShakeGuard.h"
 
 #include <QObject>
 #include <QVector>
@@ -46,10 +47,12 @@ private:
     bool sleepUntilDue();
     void waitForEvents();
     QPoint pointer();
+    bool allowed();
     qint64 sinceStartMs() const;
     void timeNextTick();
 
     PointerConnection link;
+    ShakeGuard guard; // on `link`, at detections
     QObject *const starter;
     const qint64 startNs; // the grid's start on CLOCK_MONOTONIC
     int wakeFd = -1;

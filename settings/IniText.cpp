@@ -181,16 +181,24 @@ QChar escapedChar(char c, bool &simple)
 }
 
 // A value's text after Qt's unescaping: C escapes, quotes, trailing blanks
-// dropped outside quotes, and an unquoted ',' making it a list.
+// dropped outside quotes, and an unquoted ',' making it a list of items.
 class ValueReader {
 public:
     ValueReader(const QByteArray &t, int from, int to, bool utf8) : t(t), i(from), to(to), utf8(utf8) {}
 
     QString text;
     bool list = false;
-    QStringList items; // of a list
+    QStringList items; // a list's, the last one included
 
     void run()
+    {
+        read();
+        if (list)
+            items.append(text);
+    }
+
+private:
+    void read()
     {
         skipBlanks();
         while (i < to) {
@@ -208,31 +216,23 @@ public:
                     keep = text.size();
                 }
             } else if (c == ',' && !inQuotes) {
-                endItem();
+                if (!quoted)
+                    chopBlanks();
                 list = true;
+                items.append(text);
+                text.clear();
+                quoted = false;
                 ++i;
                 skipBlanks();
+                keep = 0;
             } else {
                 plainRun();
             }
         }
         if (!quoted)
             chopBlanks();
-        if (list)
-            endItem();
     }
 
-    void endItem()
-    {
-        if (!quoted)
-            chopBlanks();
-        items.append(text);
-        text.clear();
-        quoted = false;
-        keep = 0;
-    }
-
-private:
     void skipBlanks()
     {
         while (i < to && isBlank(t[i]))
@@ -348,6 +348,80 @@ Value toValue(const QString &s)
     return {QVariant(s)};
 }
 
+// The list QSettings makes of a list's items: "@@" stands for a plain '@',
+// and an item with any other '@' turns every item into a value of its own.
+// A list is never encoded as a whole, as Qt's is not: its items are.
+Value toListValue(const QStringList &items)
+{
+    const bool plain = std::none_of(items.cbegin(), items.cend(), [](const QString &item) {
+        return item.startsWith(QLatin1Char('@')) && !item.startsWith(QLatin1String("@@"));
+    });
+    if (plain) {
+        QStringList names = items;
+        for (QString &name : names)
+            if (name.startsWith(QLatin1String("@@")))
+                name.remove(0, 1);
+        return {QVariant(names)};
+    }
+    // An encoded item stays undecoded: an invalid value in its place.
+    QVariantList values;
+    for (const QString &item : items)
+        values.append(toValue(item).variant);
+    return {QVariant(values)};
+}
+
+// A string item as QSettings words it before escaping: one with a NUL
+// wrapped, one starting with '@' given a second.
+QString itemText(const QString &item)
+{
+    if (item.contains(QChar::Null))
+        return QLatin1String("@String(") + item + QLatin1Char(')');
+    if (item.startsWith(QLatin1Char('@')))
+        return QLatin1Char('@') + item;
+    return item;
+}
+
+// QSettings' escaping without a codec: C escapes, everything outside
+// printable ASCII as \x and its hex digits (and a hex digit after one
+// escaped too, so it is not read as part of it), and quotes around a
+// value holding ';', ',' or '=' or starting or ending with a blank.
+void appendEscaped(const QString &value, QByteArray &out)
+{
+    static const char kEscapes[][2] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
+                                       {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}, {'"', '"'},
+                                       {'\\', '\\'}};
+    const int start = out.size();
+    bool needsQuotes = false;
+    bool escapeNextIfDigit = false;
+    for (const QChar c : value) {
+        const ushort ch = c.unicode();
+        needsQuotes = needsQuotes || ch == ';' || ch == ',' || ch == '=';
+        if (escapeNextIfDigit && ch < 0x80 && hexDigit(char(ch)) >= 0) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        const auto escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                         [ch](const char *pair) { return ushort(pair[0]) == ch; });
+        if (ch == 0) {
+            out += "\\0";
+            escapeNextIfDigit = true;
+        } else if (escape != std::end(kEscapes)) {
+            out += '\\';
+            out += (*escape)[1];
+        } else if (ch <= 0x1f || ch >= 0x7f) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            escapeNextIfDigit = true;
+        } else {
+            out += char(ch);
+        }
+    }
+    if (needsQuotes || (start < out.size() && (out.at(start) == ' ' || out.at(out.size() - 1) == ' '))) {
+        out.insert(start, '"');
+        out += '"';
+    }
+}
+
 } // namespace
 
 Layout parse(const QByteArray &text)
@@ -392,51 +466,30 @@ std::optional<Value> value(const QByteArray &text, const Layout &layout, const Q
             continue;
         ValueReader reader(text, it->valueStart, it->end, utf8);
         reader.run();
-        if (reader.list)
-            return Value{QVariant(reader.items)};
-        return toValue(reader.text);
+        return reader.list ? toListValue(reader.items) : toValue(reader.text);
     }
     return std::nullopt;
 }
 
 QByteArray escaped(const QString &value)
 {
-    static const char kCodes[][2] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
-                                     {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}};
-    const QString text = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
-    QByteArray out;
-    bool quotes = false;
-    bool hexBefore = false; // a digit right after a \x escape would extend it
-    for (const QChar qc : text) {
-        const ushort c = qc.unicode();
-        quotes = quotes || c == ',' || c == ';' || c == '=';
-        const bool hexDigitChar = c < 0x80 && hexDigit(char(c)) >= 0;
-        const auto code = std::find_if(std::begin(kCodes), std::end(kCodes),
-                                       [c](const char (&k)[2]) { return ushort(k[0]) == c; });
-        if (hexBefore && hexDigitChar) {
-            out += "\\x" + QByteArray::number(c, 16);
-            continue;
-        }
-        hexBefore = false;
-        if (c == 0) {
-            out += "\\0";
-            hexBefore = true;
-        } else if (code != std::end(kCodes)) {
-            out += '\\';
-            out += (*code)[1];
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c <= 0x1f || c >= 0x7f) {
-            out += "\\x" + QByteArray::number(c, 16);
-            hexBefore = true;
-        } else {
-            out += char(c);
-        }
+    QByteArray text;
+    appendEscaped(itemText(value), text);
+    return text;
+}
+
+QByteArray listText(const QStringList &items)
+{
+    // An empty list is the invalid value, whose toStringList() is empty.
+    if (items.isEmpty())
+        return "@Invalid()";
+    QByteArray text;
+    for (int i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        appendEscaped(itemText(items[i]), text);
     }
-    if (quotes || out.startsWith(' ') || out.endsWith(' '))
-        out = '"' + out + '"';
-    return out;
+    return text;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -43,9 +44,11 @@ Layout parse(const QByteArray &text);
 
 // The value of `key`'s last assignment, converted as QSettings converts it,
 // or nothing when the key has no assignment. An encoded value (@Variant,
-// @DateTime) gives an invalid variant marked `encoded`. Values are UTF-8
-// when `utf8`, else Latin-1: QSettings decodes every file of a store as
-// UTF-8 once any of them starts with a byte order mark.
+// @DateTime) gives an invalid variant marked `encoded`. A list ("a, b") is a
+// QStringList, or a QVariantList when an item is a value of another type
+// ("@Invalid()", "@ByteArray(...)"), an encoded item an invalid one. Values
+// are UTF-8 when `utf8`, else Latin-1: QSettings decodes every file of a
+// store as UTF-8 once any of them starts with a byte order mark.
 struct Value {
     QVariant variant;
     bool encoded = false;
@@ -54,7 +57,8 @@ std::optional<Value> value(const QByteArray &text, const Layout &layout, const Q
 
 // A string value as QSettings writes it without a codec: C escapes, other
 // characters outside ASCII as \x escapes, quotes around a value holding
-// ',', ';' or '=' or starting or ending with a blank, "@@" for a leading '@'.
+// ',', ';' or '=' or starting or ending with a blank, "@@" for a leading '@',
+// @String(...) for one with a NUL.
 QByteArray escaped(const QString &value);
 
 // `text` with each given key set to its plain text: every assignment to it
@@ -62,5 +66,10 @@ QByteArray escaped(const QString &value);
 // bytes are kept.
 using Setting = std::pair<QString, QByteArray>;
 QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings);
+
+// The text QSettings writes for a string list: the items escaped and joined
+// by ", "; an empty list as "@Invalid()". One item reads back as a string,
+// whose toStringList() is the list again.
+QByteArray listText(const QStringList &items);
 
 } // namespace settings::ini

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -44,12 +45,26 @@ QHBoxLayout *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
     return row;
 }
 
-QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text)
+// A check box is announced by its own text.
+QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text, bool checked)
 {
     auto *checkBox = new QCheckBox(text);
-    checkBox->setAccessibleName(checkBox->text());
+    checkBox->setAccessibleName(text);
+    checkBox->setChecked(checked);
     layout->addWidget(checkBox);
     return checkBox;
+}
+
+// The names as typed between commas, blanks and empty ones dropped.
+QStringList programNames(const QString &text)
+{
+    QStringList names;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
 }
 
 } // namespace
@@ -84,9 +99,8 @@ void SettingsDialog::initUI()
     sizeMultiplierSpinBox->setValue(settings::sizeMultiplierPercent.defaultValue);
     addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
 
-    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"));
-    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"));
-    enableShakeCheckBox->setChecked(true);
+    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"), false);
+    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"), true);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
     shakeDistanceSpinBox->setValue(settings::shakeDistance.defaultValue);
@@ -98,6 +112,14 @@ void SettingsDialog::initUI()
     shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
     addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
     addTriggerRows(layout);
+
+    ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"),
+                                                   settings::ignoreShakeWhileDragging.defaultValue);
+    ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In Full Screen"),
+                                                  settings::ignoreShakeInFullScreen.defaultValue);
+    shakeExcludedProgramsLineEdit = new QLineEdit;
+    shakeExcludedProgramsLineEdit->setPlaceholderText(tr("Comma-separated window classes"));
+    addRow(layout, tr("Programs Without Shake:"), shakeExcludedProgramsLineEdit);
 
     auto *buttons = new QHBoxLayout;
     auto *okButton = new QPushButton(tr("OK"));
@@ -117,7 +139,7 @@ void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
     clearButton->setAutoDefault(false);
     addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
     connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
-    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"));
+    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"), settings::enableDoubleCtrl.defaultValue);
 }
 
 void SettingsDialog::loadSettings()
@@ -136,6 +158,9 @@ void SettingsDialog::loadSettings()
     shakeAlternationsSpinBox->setValue(store.read(settings::shakeAlternations));
     hotkeyEdit->setKeySequence(QKeySequence::fromString(store.read(settings::hotkey), QKeySequence::PortableText));
     enableDoubleCtrlCheckBox->setChecked(store.read(settings::enableDoubleCtrl));
+    ignoreShakeWhileDraggingCheckBox->setChecked(store.read(settings::ignoreShakeWhileDragging));
+    ignoreShakeInFullScreenCheckBox->setChecked(store.read(settings::ignoreShakeInFullScreen));
+    shakeExcludedProgramsLineEdit->setText(store.read(settings::shakeExcludedPrograms).join(QLatin1String(", ")));
 }
 
 void SettingsDialog::saveSettings()
@@ -152,6 +177,9 @@ void SettingsDialog::saveSettings()
     store.write(settings::enableAnimation, enableAnimationCheckBox->isChecked());
     store.write(settings::hotkey, hotkeyEdit->keySequence().toString(QKeySequence::PortableText));
     store.write(settings::enableDoubleCtrl, enableDoubleCtrlCheckBox->isChecked());
+    store.write(settings::ignoreShakeWhileDragging, ignoreShakeWhileDraggingCheckBox->isChecked());
+    store.write(settings::ignoreShakeInFullScreen, ignoreShakeInFullScreenCheckBox->isChecked());
+    store.write(settings::shakeExcludedPrograms, programNames(shakeExcludedProgramsLineEdit->text()));
     accept();
     // The dialog closes either way; a lost save must not pass in silence.
     // While the save waits for another saver's lock, the program runs on.

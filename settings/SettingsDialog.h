@@ -5,6 +5,7 @@
 class HotkeyEdit;
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -43,4 +44,7 @@ private:
     QSpinBox *shakeAlternationsSpinBox;
     HotkeyEdit *hotkeyEdit;
     QCheckBox *enableDoubleCtrlCheckBox;
+    QCheckBox *ignoreShakeWhileDraggingCheckBox;
+    QCheckBox *ignoreShakeInFullScreenCheckBox;
+    QLineEdit *shakeExcludedProgramsLineEdit;
 };

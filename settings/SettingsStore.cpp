@@ -68,21 +68,15 @@ void report(const QString &file, file::Problem problem)
         qWarning() << "Could not read settings from" << file;
 }
 
-// What `text` gives for `key`; nothing for an encoded value.
-std::optional<QVariant> plainValue(const QByteArray &text, const QString &key)
-{
-    const auto value = ini::value(text, ini::parse(text), key, false);
-    if (!value || value->encoded)
-        return std::nullopt;
-    return value->variant;
-}
-
-// Each setting reads back from `text` as its own line alone reads.
+// Each value reads from the new text as it reads from its line alone.
 bool holdsSettings(const QByteArray &text, const QVector<ini::Setting> &settings)
 {
+    const ini::Layout layout = ini::parse(text);
     for (const ini::Setting &setting : settings) {
-        const auto value = plainValue(text, setting.first);
-        if (!value || value != plainValue("[General]\n" + setting.first.toLatin1() + '=' + setting.second, setting.first))
+        const QByteArray alone = setting.first.toLatin1() + '=' + setting.second;
+        const auto wanted = ini::value(alone, ini::parse(alone), setting.first, false);
+        const auto value = ini::value(text, layout, setting.first, false);
+        if (!value || value->encoded || !wanted || value->variant != wanted->variant)
             return false;
     }
     return true;
@@ -193,6 +187,12 @@ QString Store::read(const StringKey &key) const
     return stored->value.toString();
 }
 
+QStringList Store::read(const ListKey &key) const
+{
+    const Stored *stored = find(key.name);
+    return stored ? stored->value.toStringList() : QStringList();
+}
+
 void Store::set(const char *key, const QVariant &value, const QByteArray &text)
 {
     const QString name = QLatin1String(key);
@@ -222,6 +222,11 @@ void Store::write(const BoolKey &key, bool value)
 void Store::write(const StringKey &key, const QString &value)
 {
     set(key.name, value, ini::escaped(value));
+}
+
+void Store::write(const ListKey &key, const QStringList &value)
+{
+    set(key.name, value, ini::listText(value));
 }
 
 bool Store::commitInBackground()

@@ -9,8 +9,8 @@
 #include <climits>
 #include <optional>
 
-// The persistent settings, one constant each: name, default and the range
-// the dialog allows, declared in the order the dialog shows them. Every
+// The persistent settings, one constant each: name, default and the
+// range the dialog allows, declared in the order the dialog shows them. Every
 // reader and writer names its setting by one of these.
 namespace settings {
 
@@ -39,6 +39,11 @@ struct StringKey {
     const char *defaultValue;
 };
 
+// A list of names, stored as Qt's store writes a string list; empty by default.
+struct ListKey {
+    const char *name;
+};
+
 // The rings' styles, as `colorMode` stores them.
 enum class ColorMode { White = 0, Red = 1, Rainbow = 2 };
 
@@ -55,6 +60,10 @@ inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
 // A key sequence in Qt's portable text; empty: no global hotkey.
 inline constexpr StringKey hotkey{"hotkey", "Ctrl+Alt+M"};
 inline constexpr BoolKey enableDoubleCtrl{"enableDoubleCtrl", false};
+inline constexpr BoolKey ignoreShakeWhileDragging{"ignoreShakeWhileDragging", true};
+inline constexpr BoolKey ignoreShakeInFullScreen{"ignoreShakeInFullScreen", true};
+// WM_CLASS instance or class names of programs the shake leaves alone.
+inline constexpr ListKey shakeExcludedPrograms{"shakeExcludedPrograms"};
 
 // One look at the store for the length of one operation, in the file format
 // and places of Qt's per-user store for organization "Ringcast" and
@@ -84,6 +93,7 @@ public:
     // A hand-written list (commas outside quotes) reads as its items joined
     // by ", ", as the user wrote it, where Qt would give an empty text.
     QString read(const StringKey &key) const;
+    QStringList read(const ListKey &key) const;
     // The value limited to the key's floor and ceiling.
     int readBounded(const IntKey &key) const { return readBounded(key, key.defaultValue); }
     int readBounded(const IntKey &key, int fallback) const;
@@ -91,6 +101,7 @@ public:
     void write(const IntKey &key, int value);
     void write(const BoolKey &key, bool value);
     void write(const StringKey &key, const QString &value);
+    void write(const ListKey &key, const QStringList &value);
 
     // Saves pending writes now and tells whether the file holds them. A save
     // waits for another process's lock for a few seconds at most (SaveLock).

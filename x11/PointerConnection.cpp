@@ -50,6 +50,9 @@ std::optional<QPoint> PointerConnection::nativePos()
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
     if (!reply)
         return std::nullopt;
+    buttons = (reply->mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
+                              | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
+              != 0;
     return QPoint(reply->root_x, reply->root_y);
 }
 

@@ -26,6 +26,13 @@ public:
     // A QueryPointer round trip; nothing when the connection fails. Events
     // that come along stay in xcb's queue for takeEvents(false).
     std::optional<QPoint> nativePos();
+    // Whether a pointer button was down at the last reply, which carries it.
+    bool buttonHeld() const { return buttons; }
+
+    // The connection and the root it reads on, for requests of the same
+    // thread's (ShakeGuard).
+    xcb_connection_t *xcb() const { return connection; }
+    uint32_t rootWindow() const { return root; }
 
     // False without XInput 2.1, or once the server refused a selection. The
     // selection goes out unchecked at once; a refusal shows among the
@@ -44,4 +51,5 @@ private:
     uint32_t root = 0;
     uint8_t inputOpcode = 0; // 0: no usable XInput2
     bool refused = false;
+    bool buttons = false;
 };

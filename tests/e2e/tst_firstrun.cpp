@@ -97,7 +97,7 @@ void FirstRunTest::withoutBusOnlyALineAfterStartUp_data()
 {
     QTest::addColumn<QStringList>("env");
     // Nor a bus socket in XDG_RUNTIME_DIR: the test's runtime folder has none.
-    QTest::newRow("no bus address") << QStringList{};
+    QTest::newRow("no bus address") << QStringList{"DBUS_SESSION_BUS_ADDRESS"};
     QTest::newRow("address of no bus") << QStringList{"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
 }
 

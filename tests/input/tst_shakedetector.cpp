@@ -19,10 +19,10 @@ void ShakeDetectorTest::samples_data()
     QTest::addColumn<int>("distance");
     QTest::addColumn<int>("windowMs");
     QTest::addColumn<int>("alternations");
-    // "t:x" per poll, starting from x 0.
+    // "t:x" per poll, starting from x 0; "t:x*" with a pointer button held.
     QTest::addColumn<QString>("samples");
     // Per poll: "." no stroke, "n" a stroke counting n alternations,
-    // "!n" a detection at n alternations.
+    // "!n" a detection at n alternations, "-" no stroke and the history emptied.
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("finalSize");
 
@@ -62,6 +62,16 @@ void ShakeDetectorTest::samples_data()
         "10000:80 9000:0 9100:80 9200:0", "0 1 2 !3", 0);
     row("clock set forward past the window keeps only the new stroke", 80, 700, 3,
         "0:80 100:0 200:80 5000:0", "0 1 2 0", 1);
+    // A button held: the path of the worked example's detection, then parts of it.
+    row("worked example with a button held throughout", 80, 700, 3,
+        "0:80* 100:0* 200:80* 690:0*", "- - - -", 0);
+    row("button held only at the detecting poll", 80, 700, 3, "0:80 100:0 200:80 690:0*",
+        "0 1 2 -", 0);
+    row("button released mid-shake: the strokes before the release do not count", 80, 700, 3,
+        "0:80* 20:0* 40:80* 60:0 80:80 100:0 120:80", "- - - 0 1 2 !3", 0);
+    row("button pressed with the pointer still empties the history", 80, 700, 3,
+        "0:80 20:0 40:80 60:80* 80:0 100:80", "0 1 2 - 0 1", 2);
+    row("button held, alternations 0 fires nothing", 80, 700, 0, "0:80* 20:0*", "- -", 0);
 }
 
 void ShakeDetectorTest::samples()
@@ -80,19 +90,24 @@ void ShakeDetectorTest::samples()
     shake::History history;
     int lastX = 0;
     for (int i = 0; i < polls.size(); ++i) {
+        QString xText = polls[i].section(':', 1, 1);
+        const bool held = xText.endsWith('*');
+        if (held)
+            xText.chop(1);
         const qint64 now = polls[i].section(':', 0, 0).toLongLong();
-        const int x = polls[i].section(':', 1, 1).toInt();
+        const int x = xText.toInt();
         const int dx = x - lastX;
         lastX = x;
         const shake::History before = history;
         const shake::Outcome outcome =
-            shake::poll(history, dx, now, {distance, windowMs, alternations});
+            shake::poll(history, dx, now, {distance, windowMs, alternations}, held);
 
         const QString want = outcomes[i];
         const QString where = QStringLiteral("poll %1 (%2)").arg(i).arg(polls[i]);
-        if (want == QLatin1String(".")) {
+        if (want == QLatin1String(".") || want == QLatin1String("-")) {
             QVERIFY2(!outcome.fired && outcome.alternations == 0, qPrintable(where));
-            QVERIFY2(history == before, qPrintable(where));
+            QVERIFY2(want == QLatin1String("-") ? history.isEmpty() : history == before,
+                     qPrintable(where));
             continue;
         }
         const bool fired = want.startsWith('!');

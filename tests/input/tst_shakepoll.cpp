@@ -18,6 +18,8 @@ private slots:
     void startPositionReadAfterCounting();
     void disabledThenReenabled_data();
     void disabledThenReenabled();
+    void rules_data();
+    void rules();
 
 private:
     void start(const QByteArray &settings);
@@ -175,6 +177,51 @@ void ShakePollTest::disabledThenReenabled()
     tick(reenabledAt + 20, QPoint(-100, 0));
     QCOMPARE(clockReads, 2);
     QCOMPARE(detections(), expected);
+}
+
+// The rules in front of the detector: the held button each read reports,
+// and the check of the moment of a detection, asked then only.
+void ShakePollTest::rules_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("samples");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("fires");
+    const QString fires = "0:80,10 100:0,10 200:80,10 690:0,10";
+    QTest::newRow("nothing in the way") << QByteArray() << fires << false << true << 1 << true;
+    QTest::newRow("a button held") << QByteArray() << fires << true << true << 0 << false;
+    QTest::newRow("a button held, rule off")
+        << QByteArray("ignoreShakeWhileDragging=false\n") << fires << true << true << 1 << true;
+    QTest::newRow("the check refuses") << QByteArray() << fires << false << false << 1 << false;
+    QTest::newRow("no detection asks nothing")
+        << QByteArray() << "0:80,10 100:0,10 200:80,10 800:0,10 820:0,10 840:0,10" << false << false << 0
+        << false;
+}
+
+void ShakePollTest::rules()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, samples);
+    QFETCH(bool, held);
+    QFETCH(bool, allowed);
+    QFETCH(int, asked);
+    QFETCH(bool, fires);
+    start(settings);
+    int asks = 0;
+    handler->poll.hooks.buttonHeld = [&held] { return held; };
+    handler->poll.hooks.allowed = [&asks, allowed] {
+        ++asks;
+        return allowed;
+    };
+    for (const QString &sample : samples.split(' ')) {
+        const QStringList xy = sample.section(':', 1).split(',');
+        tick(sample.section(':', 0, 0).toLongLong(), QPoint(xy[0].toInt(), xy[1].toInt()));
+    }
+    QCOMPARE(asks, asked);
+    QCOMPARE(detections(), fires ? QStringList{detected(3, 0, 10)} : QStringList());
+    QCOMPARE(overlay->animating(), fires);
 }
 
 QTEST_MAIN(ShakePollTest)

@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -21,6 +22,9 @@ private slots:
     void okWritesEveryKey();
     void storedValueShownAndWritten_data();
     void storedValueShownAndWritten();
+    void programsShownAndWritten_data();
+    void programsShownAndWritten();
+    void tabGoesDownTheRows();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
     void hotkeyRowTakesOneChord();
@@ -45,11 +49,13 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QVERIFY(dialog.isModal());
 
     const QList<DialogRow> rows = dialogRows(&dialog);
-    const QStringList captions{"Max Radius:",          "Animation Speed:",  "Ring Color:",
-                               "Size (%):",            "Enable Animation",  "Enable Shake Trigger",
-                               "Shake Distance (px):", "Shake Window (ms):", "Required Alternations:",
-                               "Hotkey:",              "Double-Tap Ctrl"};
-    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3, INT_MIN, 0};
+    const QStringList captions{"Max Radius:",           "Animation Speed:",     "Ring Color:",
+                               "Size (%):",             "Enable Animation",     "Enable Shake Trigger",
+                               "Shake Distance (px):",  "Shake Window (ms):",   "Required Alternations:",
+                               "Hotkey:",               "Double-Tap Ctrl",
+                               "Ignore Shake While Dragging", "Ignore Shake In Full Screen",
+                               "Programs Without Shake:"};
+    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3, INT_MIN, 0, 1, 1, INT_MIN};
     QCOMPARE(rows.size(), captions.size());
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows.at(i).caption, captions.at(i));
@@ -65,11 +71,15 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     auto *clear = qobject_cast<QPushButton *>(hotkeyRow->itemAt(2)->widget());
     QVERIFY(clear);
     QCOMPARE(clear->text(), QStringLiteral("Clear"));
+    auto *programs = qobject_cast<QLineEdit *>(rows.last().editor);
+    QVERIFY(programs);
+    QCOMPARE(programs->text(), QString());
+    QCOMPARE(programs->placeholderText(), QStringLiteral("Comma-separated window classes"));
 
     // The last row: OK, then Cancel, and nothing else.
     QLayout *layout = dialog.layout();
-    QCOMPARE(layout->count(), 12);
-    QLayout *buttons = layout->itemAt(11)->layout();
+    QCOMPARE(layout->count(), 15);
+    QLayout *buttons = layout->itemAt(14)->layout();
     QVERIFY(buttons);
     QCOMPARE(buttons->count(), 2);
     auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
@@ -135,6 +145,12 @@ void SettingsDialogTest::storedValueShownAndWritten_data()
                               << "sizeMultiplierPercent" << "275";
     QTest::newRow("double tap on") << QByteArray("enableDoubleCtrl=true") << "Double-Tap Ctrl" << 1
                                    << "enableDoubleCtrl" << "true";
+    QTest::newRow("dragging rule off") << QByteArray("ignoreShakeWhileDragging=false")
+                                       << "Ignore Shake While Dragging" << 0 << "ignoreShakeWhileDragging"
+                                       << "false";
+    QTest::newRow("full-screen rule off") << QByteArray("ignoreShakeInFullScreen=0")
+                                          << "Ignore Shake In Full Screen" << 0 << "ignoreShakeInFullScreen"
+                                          << "false";
 }
 
 void SettingsDialogTest::storedValueShownAndWritten()
@@ -152,10 +168,69 @@ void SettingsDialogTest::storedValueShownAndWritten()
     buttonFor(&dialog, "OK")->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    // The file lacked the other keys; OK writes them all, at their defaults.
+    // The file lacked the other keys; OK leaves them all, at their defaults.
     QMap<QString, QString> expected = defaultKeys();
     expected[key] = written;
     QCOMPARE(generalKeys(config.read()), expected);
+}
+
+void SettingsDialogTest::programsShownAndWritten_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the value in the file, or "absent"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed"); // what replaces it, or "unchanged"
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no key, nothing typed") << QByteArray("absent") << "" << "unchanged" << "@Invalid()";
+    QTest::newRow("two names") << QByteArray("mpv, XTerm") << "mpv, XTerm" << "unchanged" << "mpv, XTerm";
+    QTest::newRow("one name") << QByteArray("mpv") << "mpv" << "unchanged" << "mpv";
+    QTest::newRow("typed with blanks and empty names")
+        << QByteArray("absent") << "" << " mpv ,, XTerm ,  " << "mpv, XTerm";
+    QTest::newRow("emptied") << QByteArray("mpv, XTerm") << "mpv, XTerm" << " , " << "@Invalid()";
+    QTest::newRow("quoted in the file") << QByteArray("\"my game\", vlc") << "my game, vlc" << "unchanged"
+                                        << "my game, vlc";
+}
+
+void SettingsDialogTest::programsShownAndWritten()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    if (stored != "absent")
+        config.write("[General]\nshakeExcludedPrograms=" + stored + "\n");
+
+    SettingsDialog dialog;
+    auto *programs = qobject_cast<QLineEdit *>(editorFor(&dialog, "Programs Without Shake:"));
+    QVERIFY(programs);
+    QCOMPARE(programs->text(), shown);
+    if (typed != "unchanged")
+        programs->setText(typed);
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("shakeExcludedPrograms"), written);
+}
+
+// Tab visits the editors from the top row down, then OK and Cancel.
+void SettingsDialogTest::tabGoesDownTheRows()
+{
+    SettingsDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QList<QWidget *> expected;
+    for (const DialogRow &row : dialogRows(&dialog))
+        expected << row.editor;
+    expected << buttonFor(&dialog, "OK") << buttonFor(&dialog, "Cancel");
+    expected.first()->setFocus();
+    QList<QWidget *> visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        // A spin box's focus sits on the line edit inside it.
+        QWidget *focus = QApplication::focusWidget();
+        const auto it = std::find_if(expected.cbegin(), expected.cend(), [focus](QWidget *editor) {
+            return editor == focus || editor->isAncestorOf(focus);
+        });
+        visited << (it == expected.cend() ? focus : *it);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected);
 }
 
 void SettingsDialogTest::closingWithoutOkWritesNothing_data()
@@ -323,7 +398,9 @@ void SettingsDialogTest::screenReaderHearsEachLabel()
     const QStringList spoken{"Max Radius",          "Animation Speed",   "Ring Color",
                              "Size (%)",            "Enable Animation",  "Enable Shake Trigger",
                              "Shake Distance (px)", "Shake Window (ms)", "Required Alternations",
-                             "Hotkey",              "Double-Tap Ctrl"};
+                             "Hotkey",              "Double-Tap Ctrl",
+                             "Ignore Shake While Dragging", "Ignore Shake In Full Screen",
+                             "Programs Without Shake"};
     const QList<DialogRow> rows = dialogRows(&dialog);
     QCOMPARE(rows.size(), spoken.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -390,7 +467,11 @@ void SettingsDialogTest::everyTextIsTranslatable()
     QVERIFY(colors);
     for (int i = 0; i < colors->count(); ++i)
         shown << colors->itemText(i);
-    QCOMPARE(shown.size(), 1 + 8 + 6 + 3);
+    for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
+        // Not the spin boxes' own, nor the key sequence editor's, which is Qt's.
+        if (!edit->placeholderText().isEmpty() && !qobject_cast<QKeySequenceEdit *>(edit->parentWidget()))
+            shown << edit->placeholderText();
+    QCOMPARE(shown.size(), 1 + 9 + 9 + 3 + 1);
     for (const QString &text : shown)
         QVERIFY2(marked(text), qPrintable(text));
     QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));

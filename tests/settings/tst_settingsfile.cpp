@@ -136,6 +136,10 @@ private slots:
     void edgesReadAsQtStoreReads_data();
     void edgesReadAsQtStoreReads();
     void writesWhatQtStoreReadsBack();
+    void listsReadAsQtStoreReads_data();
+    void listsReadAsQtStoreReads();
+    void listsWrittenAsQtStoreWrites_data();
+    void listsWrittenAsQtStoreWrites();
     void editKeepsOtherBytes_data();
     void editKeepsOtherBytes();
     void saveThroughSymlinkReplacesTarget_data();
@@ -290,6 +294,77 @@ void SettingsFileTest::writesWhatQtStoreReadsBack()
                 othersAfter << key + QLatin1Char('=') + qt.value(key).toString();
         QCOMPARE(othersAfter, othersBefore);
     }
+}
+
+void SettingsFileTest::listsReadAsQtStoreReads_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("two names") << QByteArray("mpv, XTerm");
+    QTest::newRow("no blanks, trailing blanks") << QByteArray("mpv,XTerm  ,  vlc \t");
+    QTest::newRow("one name") << QByteArray("mpv");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("the empty list") << QByteArray("@Invalid()");
+    QTest::newRow("a trailing comma") << QByteArray("mpv,");
+    QTest::newRow("empty items") << QByteArray(",, ,");
+    QTest::newRow("quoted items") << QByteArray("\"a, b\" , \" c \"x, \"d\"\"e\"");
+    QTest::newRow("escapes") << QByteArray("a\\tb, \\x41\\x263a, \\101\\\\, q\\\"");
+    QTest::newRow("an escape at the end") << QByteArray("a, b\\");
+    QTest::newRow("doubled at") << QByteArray("@@mpv, x");
+    QTest::newRow("an item of another type") << QByteArray("@ByteArray(mpv), x, @Invalid()");
+    QTest::newRow("a comment after it") << QByteArray("a, b ; c, d");
+    QTest::newRow("an encoded item") << QByteArray("x, @Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1)");
+}
+
+// Our store's list against Qt's, the file written by hand.
+void SettingsFileTest::listsReadAsQtStoreReads()
+{
+    QFETCH(QByteArray, value);
+    writeFile(config.settingsPath(), "[General]\nshakeExcludedPrograms=" + value + "\n");
+    const QStringList ours = settings::Store().read(settings::shakeExcludedPrograms);
+    if (value.contains("@Variant")) {
+        QCOMPARE(ours, QStringList({"x", ""})); // the encoded item left undecoded
+        return;
+    }
+    const QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+    QCOMPARE(ours, qt.value("shakeExcludedPrograms").toStringList());
+}
+
+void SettingsFileTest::listsWrittenAsQtStoreWrites_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("two names") << QStringList{"mpv", "XTerm"};
+    QTest::newRow("one name") << QStringList{"mpv"};
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("one empty name") << QStringList{""};
+    QTest::newRow("blanks, commas, quotes, escapes")
+        << QStringList{" lead", "trail ", "a,b", "c;d", "e=f", "q\"uote", "back\\slash", "tab\tline\n"};
+    QTest::newRow("at signs") << QStringList{"@mpv", "@@x", "a@b"};
+    QTest::newRow("beyond ASCII") << QStringList{QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x82\xac" "1a")};
+    QTest::newRow("a NUL") << QStringList{QString::fromLatin1("a\0b", 3)};
+}
+
+// Byte for byte as Qt's store writes the list, and read back by both.
+void SettingsFileTest::listsWrittenAsQtStoreWrites()
+{
+    QFETCH(QStringList, list);
+    {
+        QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+        qt.clear();
+        qt.setValue("shakeExcludedPrograms", list);
+    }
+    const QByteArray qtText = readFile(config.settingsPath());
+    QFile::remove(config.settingsPath());
+    {
+        settings::Store store;
+        store.write(settings::shakeExcludedPrograms, list);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(readFile(config.settingsPath()), qtText);
+    writeFile(config.settingsPath(), qtText);
+    const QStringList back = QSettings(QStringLiteral("Ringcast"), QStringLiteral("Settings"))
+                                 .value("shakeExcludedPrograms").toStringList();
+    QCOMPARE(back, list);
+    QCOMPARE(settings::Store().read(settings::shakeExcludedPrograms), list);
 }
 
 void SettingsFileTest::editKeepsOtherBytes_data()

@@ -112,6 +112,10 @@ RingcastProcess::RingcastProcess(const Launcher &launcher, const QStringList &ar
     for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    // Without any address libdbus would fork to launch a bus when Qt's
+    // accessibility asks for one, and a child stuck in that fork (seen under
+    // TSan) keeps the X connection, and with it the display's claim.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     for (const QString &entry : extraEnv) {
         const int eq = entry.indexOf(QLatin1Char('='));
         if (eq < 0)

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -61,6 +63,12 @@ void XConnection::click(int x, int y, int button)
     movePointer(x, y);
     XTestFakeButtonEvent(display, unsigned(button), True, CurrentTime);
     XTestFakeButtonEvent(display, unsigned(button), False, CurrentTime);
+    XSync(display, False);
+}
+
+void XConnection::button(int button, bool press)
+{
+    XTestFakeButtonEvent(display, unsigned(button), press ? True : False, CurrentTime);
     XSync(display, False);
 }
 
@@ -179,6 +187,48 @@ std::optional<WindowInfo> XConnection::waitForWindow(const QString &title, int t
     return std::nullopt;
 }
 
+namespace {
+QByteArray instanceOf(Display *display, Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint))
+        return {};
+    const QByteArray instance(hint.res_name ? hint.res_name : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return instance;
+}
+
+Window findByInstance(Display *display, Window window, const QByteArray &instance, int depth)
+{
+    XWindowAttributes attributes{};
+    if (instanceOf(display, window) == instance && XGetWindowAttributes(display, window, &attributes)
+        && attributes.map_state == IsViewable)
+        return window;
+    Window root = 0, parent = 0, found = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (depth == 0 || !XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = findByInstance(display, children[i], instance, depth - 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+std::optional<unsigned long> XConnection::waitForClient(const QByteArray &instance, int timeoutMs) const
+{
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
+    do {
+        if (const Window window = findByInstance(display, DefaultRootWindow(display), instance, 4))
+            return window;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
 bool XConnection::waitForFocus(unsigned long window, int timeoutMs) const
 {
     QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
@@ -193,16 +243,27 @@ bool XConnection::waitForFocus(unsigned long window, int timeoutMs) const
     return false;
 }
 
-unsigned long XConnection::createWindow(const QRect &geometry)
+unsigned long XConnection::createWindow(const QRect &geometry, bool overrideRedirect)
 {
     XSetWindowAttributes attributes{};
     attributes.event_mask = ButtonPressMask;
     attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    attributes.override_redirect = overrideRedirect ? True : False;
     const Window window = XCreateWindow(
         display, DefaultRootWindow(display), geometry.x(), geometry.y(), unsigned(geometry.width()),
         unsigned(geometry.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWEventMask | CWBackPixel, &attributes);
+        CWEventMask | CWBackPixel | CWOverrideRedirect, &attributes);
     XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
+unsigned long XConnection::createChild(unsigned long parent, const QRect &geometry)
+{
+    const Window window = XCreateSimpleWindow(display, parent, geometry.x(), geometry.y(),
+                                              unsigned(geometry.width()), unsigned(geometry.height()),
+                                              0, 0, 0);
+    XMapWindow(display, window);
     XSync(display, False);
     return window;
 }
@@ -222,6 +283,100 @@ bool XConnection::takeButtonPress(unsigned long window)
     while (XCheckTypedWindowEvent(display, window, ButtonPress, &event))
         pressed = true;
     return pressed;
+}
+
+void XConnection::setClass(unsigned long window, const QByteArray &instance, const QByteArray &className)
+{
+    XClassHint hint{};
+    QByteArray name = instance, cls = className;
+    hint.res_name = name.data();
+    hint.res_class = cls.data();
+    XSetClassHint(display, window, &hint);
+    XSync(display, False);
+}
+
+namespace {
+Atom atom(Display *display, const char *name)
+{
+    return XInternAtom(display, name, False);
+}
+} // namespace
+
+void XConnection::setFullScreenState(unsigned long window)
+{
+    const Atom fullScreen = atom(display, "_NET_WM_STATE_FULLSCREEN");
+    XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&fullScreen), 1);
+    XSync(display, False);
+}
+
+// The EWMH request a client sends for its own window.
+void XConnection::requestFullScreen(unsigned long window, bool on)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0; // _NET_WM_STATE_ADD, _REMOVE
+    event.xclient.data.l[1] = long(atom(display, "_NET_WM_STATE_FULLSCREEN"));
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+bool XConnection::waitForFullScreen(unsigned long window, bool on, int timeoutMs) const
+{
+    const Atom state = atom(display, "_NET_WM_STATE");
+    const Atom fullScreen = atom(display, "_NET_WM_STATE_FULLSCREEN");
+    QDeadlineTimer deadline(testsupport::scaledTimeout(timeoutMs));
+    do {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success && data && format == 32) {
+            const auto *atoms = reinterpret_cast<const Atom *>(data);
+            found = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+        }
+        if (data)
+            XFree(data);
+        if (found == on)
+            return true;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+void XConnection::setFocus(unsigned long window)
+{
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+bool XConnection::grabKeyboard(unsigned long window)
+{
+    const int status = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(display, False);
+    return status == GrabSuccess;
+}
+
+bool XConnection::grabPointer(unsigned long window)
+{
+    const int status = XGrabPointer(display, window, False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    XSync(display, False);
+    return status == GrabSuccess;
+}
+
+void XConnection::ungrab()
+{
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
 }
 
 namespace {
@@ -280,11 +435,22 @@ void XConnection::setRootBackground(const QImage &picture)
     showOnRoot(display, root, pixmap);
 }
 
+namespace {
+bool selectionOwned(Display *display, const QByteArray &prefix)
+{
+    const QByteArray name = prefix + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != 0;
+}
+} // namespace
+
 bool XConnection::compositorRunning() const
 {
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.constData(), False);
-    return XGetSelectionOwner(display, selection) != 0;
+    return selectionOwned(display, "_NET_WM_CM_S");
+}
+
+bool XConnection::windowManagerRunning() const
+{
+    return selectionOwned(display, "WM_S");
 }
 
 namespace {

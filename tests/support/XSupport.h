@@ -40,6 +40,7 @@ public:
     // apart, starting with `to`.
     void shake(QPoint from, QPoint to, int moves);
     void click(int x, int y, int button = 1);
+    void button(int button, bool press);
     QPoint pointer() const;
     void sync() const;
 
@@ -53,14 +54,32 @@ public:
     // The mapped top-level window titled `title` (_NET_WM_NAME, else WM_NAME).
     std::optional<WindowInfo> findWindow(const QString &title) const;
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 5000) const;
+    // The viewable window of WM_CLASS instance `instance` at any depth, as a
+    // window manager's frame holds it.
+    std::optional<unsigned long> waitForClient(const QByteArray &instance, int timeoutMs = 5000) const;
     // Waits until the X input focus is on `window`.
     bool waitForFocus(unsigned long window, int timeoutMs = 5000) const;
 
-    // A plain, mapped window on top that listens for button presses.
-    unsigned long createWindow(const QRect &geometry);
+    // A plain, mapped window on top that listens for button presses; with
+    // `overrideRedirect` it bypasses a window manager.
+    unsigned long createWindow(const QRect &geometry, bool overrideRedirect = false);
+    unsigned long createChild(unsigned long parent, const QRect &geometry);
     void destroyWindow(unsigned long window);
     // Drains the presses the window has received so far; true if any.
     bool takeButtonPress(unsigned long window);
+
+    // WM_CLASS: the instance and the class name.
+    void setClass(unsigned long window, const QByteArray &instance, const QByteArray &className);
+    // _NET_WM_STATE set to FULLSCREEN by the client itself, as no window
+    // manager would leave it; requestFullScreen asks a window manager.
+    void setFullScreenState(unsigned long window);
+    void requestFullScreen(unsigned long window, bool on);
+    bool waitForFullScreen(unsigned long window, bool on, int timeoutMs = 5000) const;
+    void setFocus(unsigned long window); // 1: PointerRoot
+    // Active grabs of this connection, as a screen locker holds them.
+    bool grabKeyboard(unsigned long window);
+    bool grabPointer(unsigned long window);
+    void ungrab();
 
     // Fills the desktop background with one colour, set both on the root
     // window and as its _XROOTPMAP_ID pixmap, which compositing managers
@@ -70,6 +89,8 @@ public:
     void setRootBackground(const QImage &picture);
     // Whether a compositing manager holds the default screen's selection.
     bool compositorRunning() const;
+    // Whether a window manager holds the default screen's WM_S selection.
+    bool windowManagerRunning() const;
 
 private:
     _XDisplay *display = nullptr;

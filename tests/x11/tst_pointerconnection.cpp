@@ -49,6 +49,8 @@ private slots:
     void matchesQCursor_data();
     void matchesQCursor();
     void followsThePointer();
+    void buttonsComeWithTheReply_data();
+    void buttonsComeWithTheReply();
     void reportsMotionWhileArmed_data();
     void reportsMotionWhileArmed();
 
@@ -105,6 +107,30 @@ static void disarm(PointerConnection &link)
     link.disarm();
     link.nativePos();
     moved(link, 50);
+}
+
+void PointerConnectionTest::buttonsComeWithTheReply_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("left") << 1;
+    QTest::newRow("middle") << 2;
+    QTest::newRow("right") << 3;
+}
+
+// The held button of a drag is in the position's own reply.
+void PointerConnectionTest::buttonsComeWithTheReply()
+{
+    QFETCH(int, button);
+    PointerConnection link;
+    QVERIFY(link.nativePos());
+    QVERIFY(!link.buttonHeld());
+    x.button(button, true);
+    QVERIFY(link.nativePos());
+    QVERIFY(link.buttonHeld());
+    x.button(button, false);
+    QVERIFY(link.buttonHeld()); // the last reply's, until the next read
+    QVERIFY(link.nativePos());
+    QVERIFY(!link.buttonHeld());
 }
 
 void PointerConnectionTest::reportsMotionWhileArmed_data()
