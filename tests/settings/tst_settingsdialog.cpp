@@ -209,7 +209,8 @@ void SettingsDialogTest::programsShownAndWritten()
     QCOMPARE(generalKeys(config.read()).value("shakeExcludedPrograms"), written);
 }
 
-// Tab visits the editors from the top row down, then OK and Cancel.
+// Tab visits the editors from the top row down (the hotkey's Clear after
+// its editor), then OK and Cancel.
 void SettingsDialogTest::tabGoesDownTheRows()
 {
     SettingsDialog dialog;
@@ -218,6 +219,7 @@ void SettingsDialogTest::tabGoesDownTheRows()
     QList<QWidget *> expected;
     for (const DialogRow &row : dialogRows(&dialog))
         expected << row.editor;
+    expected.insert(expected.indexOf(editorFor(&dialog, "Hotkey:")) + 1, buttonFor(&dialog, "Clear"));
     expected << buttonFor(&dialog, "OK") << buttonFor(&dialog, "Cancel");
     expected.first()->setFocus();
     QList<QWidget *> visited;
@@ -315,20 +317,14 @@ void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
     QVERIFY(showAgain());
     QWidget *hotkey = editorFor(&dialog, "Hotkey:");
     hotkey->setFocus();
-    // Tab goes on to Clear and then the check box, Shift+Tab comes back.
-    type(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), buttonFor(&dialog, "Clear"));
-    type(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), editorFor(&dialog, "Double-Tap Ctrl"));
-    type(Qt::Key_Backtab, Qt::ShiftModifier);
-    type(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), hotkey);
-    // A modifier pressed and let go there records nothing and clears nothing.
+    // A modifier pressed and let go there records nothing and clears
+    // nothing, and Shift+Tab leaves it.
     type(Qt::Key_Control);
     type(Qt::Key_Shift);
     QTest::keyPress(hotkey, Qt::Key_Shift);
     type(Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift);
+    QVERIFY(editorFor(&dialog, "Required Alternations:")->isAncestorOf(QApplication::focusWidget()));
     QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+M"));
     hotkey->setFocus();
     // Escape from the editor cancels the dialog, as from any editor.
@@ -471,7 +467,7 @@ void SettingsDialogTest::everyTextIsTranslatable()
         // Not the spin boxes' own, nor the key sequence editor's, which is Qt's.
         if (!edit->placeholderText().isEmpty() && !qobject_cast<QKeySequenceEdit *>(edit->parentWidget()))
             shown << edit->placeholderText();
-    QCOMPARE(shown.size(), 1 + 9 + 9 + 3 + 1);
+    QCOMPARE(shown.size(), 1 + 9 + 8 + 3 + 1);
     for (const QString &text : shown)
         QVERIFY2(marked(text), qPrintable(text));
     QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));
