@@ -72,6 +72,10 @@ void driveAndQuit()
 
 void HotkeyTeardownTest::initTestCase()
 {
+    // As for the program's own runs: with no address at all, Qt's
+    // accessibility asks libdbus for the session bus, which forks to launch
+    // one, and that can hang the event loop's start under load.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Runs in every QApplication constructor, before its event loop.
     qAddPreRoutine([] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), driveAndQuit, Qt::QueuedConnection);
