@@ -3,9 +3,10 @@
  *
  *   keyprobe hold         connects, prints "ready", stays connected until stdin
  *                         closes (a lone client's disconnect resets Xvfb)
- *   keyprobe move         prints "ready", then moves the pointer slowly with
- *                         XTest motion until killed: 2 px every 10 ms, turning
- *                         every second, too slow and too seldom to be a shake
+ *   keyprobe move [MS]    prints "ready", then moves the pointer slowly with
+ *                         XTest motion until killed: 1 px every MS ms (default
+ *                         10, then 2 px), turning every 2 s, too slow and too
+ *                         seldom to be a shake
  *   keyprobe press PID    presses Ctrl+Alt+M with XTest, times the press to the
  *                         overlay's MapNotify, waits for its UnmapNotify and
  *                         prints one line:
@@ -31,7 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 10000, kAnnounceUs = 20000 };
+enum { kOverlaySize = 200, kMapTimeoutMs = 3000, kUnmapTimeoutMs = 30000, kAnnounceUs = 20000 };
 
 static long long nowUs(void)
 {
@@ -92,7 +93,8 @@ static int isOverlay(Display *dpy, const XMapEvent *map)
     memset(&attributes, 0, sizeof attributes);
     if (!XGetWindowAttributes(dpy, map->window, &attributes))
         return 0;
-    return attributes.width == kOverlaySize && attributes.height == kOverlaySize;
+    /* 200 x 200 logical pixels, at any whole scale factor. */
+    return attributes.width == attributes.height && attributes.width % kOverlaySize == 0;
 }
 
 static int ignoreErrors(Display *dpy, XErrorEvent *error)
@@ -222,29 +224,39 @@ static int hold(Display *dpy)
     return 0;
 }
 
-static int movePointer(Display *dpy)
+static int movePointer(Display *dpy, long stepMs)
 {
     XTestFakeMotionEvent(dpy, -1, 400, 400, CurrentTime);
     XSync(dpy, False);
     printf("ready\n");
     fflush(stdout);
-    const struct timespec step = {0, 10 * 1000 * 1000};
-    for (int i = 0;; ++i) {
-        XTestFakeRelativeMotionEvent(dpy, i / 100 % 2 ? -2 : 2, 0, CurrentTime);
+    const int pixels = stepMs > 0 ? 1 : 2;
+    if (stepMs <= 0)
+        stepMs = 10;
+    const long perTurn = 2000 / stepMs;
+    struct timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (long i = 0;; ++i) {
+        XTestFakeRelativeMotionEvent(dpy, i / perTurn % 2 ? -pixels : pixels, 0, CurrentTime);
         XFlush(dpy);
-        nanosleep(&step, NULL);
+        next.tv_nsec += stepMs * 1000000L;
+        if (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
     }
     return 0;
 }
 
 int main(int argc, char **argv)
 {
-    const int isMove = argc == 2 && strcmp(argv[1], "move") == 0;
+    const int isMove = (argc == 2 || argc == 3) && strcmp(argv[1], "move") == 0;
     const int isHold = argc == 2 && strcmp(argv[1], "hold") == 0;
     const int isPress = argc == 3 && strcmp(argv[1], "press") == 0;
     const int isLocate = argc == 4 && strcmp(argv[1], "locate") == 0;
     if (!isHold && !isPress && !isMove && !isLocate) {
-        fprintf(stderr, "usage: keyprobe hold | keyprobe move | keyprobe press PID | keyprobe locate PID RINGCAST\n");
+        fprintf(stderr, "usage: keyprobe hold | keyprobe move [MS] | keyprobe press PID | keyprobe locate PID RINGCAST\n");
         return 2;
     }
     Display *dpy = XOpenDisplay(NULL);
@@ -262,7 +274,7 @@ int main(int argc, char **argv)
     if (isHold)
         return hold(dpy);
     if (isMove)
-        return movePointer(dpy);
+        return movePointer(dpy, argc == 3 ? strtol(argv[2], NULL, 10) : 0);
     const long pid = strtol(argv[2], NULL, 10);
     const int status = isLocate ? locate(dpy, pid, argv[3]) : press(dpy, pid);
     XCloseDisplay(dpy);

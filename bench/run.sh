@@ -2,10 +2,11 @@
 # Builds ringcast and its bench in release mode (own build folder) and prints
 # the performance table: ringcast beside small reference programs, in one run.
 # RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (pointer-still
-# window, default 60 s), RINGCAST_BENCH_PARTS=x11 or =paint runs only that
-# half, =anim only the animations (more presses of each effect kind),
-# =pointer only the pointer-still and -moving windows; BENCH_BUILD_DIR moves
-# the build folder.
+# window, default 60 s; the moving ones a third of it), RINGCAST_BENCH_PARTS
+# (default x11,paint; x11 is start,pointer,anim,memory; moving is the
+# pointer's moving windows alone) and
+# RINGCAST_BENCH_SIZES (default s1,s2,big: scale 1, scale 2, the largest
+# radius) choose what runs; BENCH_BUILD_DIR moves the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-"$root/build-bench"}

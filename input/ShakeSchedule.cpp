@@ -10,6 +10,13 @@ qint64 ShakeSchedule::nextTick(qint64 now)
 qint64 ShakeSchedule::scheduleFrom(qint64 now)
 {
     due = qMax(nextTick(now), lastTick + periodMs);
+    if (restEnded) {
+        restEnded = false;
+        const qint64 skipped = (due - lastTick) / periodMs - 1;
+        // A rest that did not pay: the next needs more still ticks than the
+        // run this one cut short.
+        restAfter = skipped >= restCostTicks ? 1 : stillTicks + int(skipped) + restCostTicks;
+    }
     return due;
 }
 
@@ -27,6 +34,9 @@ void ShakeSchedule::setEnabled(bool on)
     else if (current == State::Off)
         current = State::Ticking;
     motionSinceTick = false;
+    restEnded = false;
+    stillTicks = 0;
+    restAfter = 1;
 }
 
 bool ShakeSchedule::restAfterTick(bool positionChanged)
@@ -34,7 +44,9 @@ bool ShakeSchedule::restAfterTick(bool positionChanged)
     const bool still = !positionChanged && !motionSinceTick;
     motionSinceTick = false;
     lastTick = due;
-    return current == State::Ticking && watchable && still;
+    // Counted only as far as it matters, so that it cannot overflow.
+    stillTicks = still ? qMin(stillTicks + 1, restAfter) : 0;
+    return current == State::Ticking && watchable && still && stillTicks >= restAfter;
 }
 
 void ShakeSchedule::armed(bool ok, bool unchanged)
@@ -58,5 +70,6 @@ bool ShakeSchedule::moved()
     if (current != State::Resting)
         return false;
     current = State::Ticking;
+    restEnded = true;
     return true;
 }

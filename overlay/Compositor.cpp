@@ -3,6 +3,7 @@
 #include "x11/QtConnection.h"
 #include "x11/XcbPtr.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QX11Info>
 #include <QtDebug>
@@ -11,6 +12,7 @@
 #include <X11/extensions/shape.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,6 +101,36 @@ void announce(unsigned long window)
     xcb_map_window(connection, xcb_window_t(window));
     xcb_unmap_window(connection, xcb_window_t(window));
     xcb_flush(connection);
+}
+
+ManagerWatch::ManagerWatch()
+{
+    xcb_connection_t *connection = qtConnection();
+    const xcb_query_extension_reply_t *xfixes =
+        connection ? xcb_get_extension_data(connection, &xcb_xfixes_id) : nullptr;
+    if (!xfixes || !xfixes->present)
+        return;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(QX11Info::appScreen());
+    selection = x11::internAtom(connection, name.constData());
+    selectionNotify = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ManagerWatch::~ManagerWatch()
+{
+    if (selectionNotify && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ManagerWatch::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == selectionNotify
+        && reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event)->selection == selection)
+        ++count;
+    return false;
 }
 
 void ExposureReports::set(unsigned long window, bool on)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QSize>
+
+#include <cstdint>
 
 class QImage;
 
@@ -29,6 +32,26 @@ void refuseShadow(unsigned long window);
 // empty shape): compositing managers then know it as a mapped window before
 // anything moves it.
 void announce(unsigned long window);
+
+// Counts the changes of the compositing manager (the owner of Qt's screen's
+// _NET_WM_CM_S<screen> selection) from the XFixes events that Qt selects for
+// that selection and reads anyway: no request of our own. Without X or
+// XFixes the count never moves.
+class ManagerWatch : public QAbstractNativeEventFilter {
+public:
+    ManagerWatch();
+    ~ManagerWatch() override;
+    ManagerWatch(const ManagerWatch &) = delete;
+    ManagerWatch &operator=(const ManagerWatch &) = delete;
+
+    int changes() const { return count; }
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+
+private:
+    uint8_t selectionNotify = 0; // the event's type; 0 without XFixes
+    uint32_t selection = 0;
+    int count = 0;
+};
 
 // Whether the X server reports a window's exposures to Qt. A shaped window
 // is exposed wherever its shape grows, every frame; while every frame is

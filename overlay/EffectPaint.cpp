@@ -66,12 +66,12 @@ void fillStar(QPainter &painter, const QPointF &centre)
     painter.drawPolygon(points.data(), int(points.size()));
 }
 
-void fillGlow(QPainter &painter, const QRect &ring, const QPoint &centre, int radius, double p)
+void qtGlow(QPainter &painter, const QRect &ring, double p)
 {
-    const QColor base = QColor::fromHsv(0, 255, 255, int(255 * p));
-    QRadialGradient glow(QPointF(centre), radius);
-    glow.setColorAt(0.0, withAlpha(base, int(255 * p)));
-    glow.setColorAt(0.7, withAlpha(base, int(60 * p)));
+    const QColor base = QColor::fromHsv(0, 255, 255, glowAlpha(p, 0));
+    QRadialGradient glow(QRectF(ring).center(), ring.width() / 2.0);
+    glow.setColorAt(0.0, withAlpha(base, glowAlpha(p, 0)));
+    glow.setColorAt(kGlowMiddle, withAlpha(base, glowAlpha(p, 1)));
     glow.setColorAt(1.0, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
@@ -186,7 +186,7 @@ void paintParticles(QPainter &painter, const Frame &frame)
     }
 }
 
-void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line)
+void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
 {
     const int effective = frame.effectiveRadius;
     const QPoint centre = frame.centre;
@@ -210,13 +210,20 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line)
     if (rings.isEmpty())
         return;
     const bool profile = painter.testRenderHint(QPainter::Antialiasing);
+    const auto boxOf = [&centre](const RingLook &ring) {
+        return QRect(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius, 2 * ring.radius);
+    };
+    if (glow && rings.first().glow) {
+        std::vector<Glow> glows;
+        for (const RingLook &ring : rings)
+            glows.push_back({boxOf(ring), ring.progress});
+        glow(painter, glows);
+    }
     for (const RingLook &ring : rings) {
-        const QRect box(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius,
-                        2 * ring.radius);
-        if (ring.glow)
-            fillGlow(painter, box, centre, ring.radius, ring.progress);
+        if (ring.glow && !glow)
+            qtGlow(painter, boxOf(ring), ring.progress);
         if (!profile)
-            line(painter, box, ring.outline);
+            line(painter, boxOf(ring), ring.outline);
     }
     if (profile)
         fillRingProfile(painter, centre, rings);
@@ -239,6 +246,36 @@ bool ringsGlow(const Frame &frame)
     return frame.colorMode == int(settings::ColorMode::Red);
 }
 
+bool showsNothing(const Frame &frame, const QSize &size)
+{
+    // Beyond what any line, glow or particle reaches in the window's pixels.
+    constexpr double kSlack = 2.0;
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    if (frame.effect == animation::Rings) {
+        const QPointF c(frame.centre);
+        const double nearX = std::max({0.0, window.left() - c.x(), c.x() - window.right()});
+        const double nearY = std::max({0.0, window.top() - c.y(), c.y() - window.bottom()});
+        const double farX = std::max(c.x() - window.left(), window.right() - c.x());
+        const double farY = std::max(c.y() - window.top(), window.bottom() - c.y());
+        const double nearest = std::hypot(nearX, nearY), farthest = std::hypot(farX, farY);
+        for (int i = 0; i < kRingCount; ++i) {
+            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
+            if (r <= 0 || ringProgress(int(r), frame.effectiveRadius) <= 0)
+                continue;
+            const double inner = ringsGlow(frame) ? 0.0 : double(r) - kLineHalfWidth - kSlack;
+            if (nearest <= double(r) + kLineHalfWidth + kSlack && farthest >= inner)
+                return false;
+        }
+        return true;
+    }
+    if (!frame.particles || (frame.effect != animation::Burst && frame.effect != animation::Fountain))
+        return true;
+    const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) + kSlack;
+    const QRectF around = window.adjusted(-reach, -reach, reach, reach);
+    return std::none_of(frame.particles->begin(), frame.particles->end(),
+                        [&around](const animation::Particle &p) { return around.contains(p.position); });
+}
+
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
 {
     QPen pen(QBrush(color, Qt::SolidPattern), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -248,17 +285,22 @@ void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
     painter.drawEllipse(box);
 }
 
-void paint(QPainter &painter, const Frame &frame, const LineStroke &line)
+int glowAlpha(double progress, int stop)
+{
+    return int((stop == 0 ? 255 : 60) * progress);
+}
+
+void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
 {
     if (frame.effect == animation::Burst || frame.effect == animation::Fountain)
         paintParticles(painter, frame);
     else if (frame.effect == animation::Rings)
-        paintRings(painter, frame, line);
+        paintRings(painter, frame, line, glow);
 }
 
 void paint(QPainter &painter, const Frame &frame)
 {
-    paint(painter, frame, strokeLine);
+    paint(painter, frame, strokeLine, nullptr);
 }
 
 void paintBlended(QImage &image, const Frame &frame)

@@ -4,6 +4,8 @@
 #include "settings/SettingsStore.h"
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QRgb>
 
 #include <cstring>
@@ -13,7 +15,6 @@
 class QColor;
 class QImage;
 class QPainter;
-class QRect;
 
 // The overlay's drawing: one frame of an animation from the state it shows,
 // with no widget, so that the overlay, its tests, the bench and the pictures
@@ -81,14 +82,32 @@ qint64 ringRadius(int radius, int effectiveRadius, int ring);
 // Whether the rings of `frame` have the Red style's glow under their lines.
 bool ringsGlow(const Frame &frame);
 
+// Whether painting `frame` in a window of `size` (its own pixels) would leave
+// every pixel clear: its rings and particles all outside it, or faded out.
+// A frame it is unsure of counts as showing something.
+bool showsNothing(const Frame &frame, const QSize &size);
+
 // Draws `frame` with `painter`; an antialiasing painter draws the rings' lines
 // as one radial profile, a plain one strokes them.
 void paint(QPainter &painter, const Frame &frame);
 
 // Draws one ring's line without antialiasing: `box` is the ring's circle.
 using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &)>;
-// The plain painter's drawing, each ring's line drawn by `line` in its turn.
-void paint(QPainter &painter, const Frame &frame, const LineStroke &line);
+// One ring's Red glow: `box` is the ring's circle, `progress` how far the
+// ring has closed in (0 to 1).
+struct Glow {
+    QRect box;
+    double progress;
+};
+// Fills the glows of a frame's rings, largest first, before any line: no
+// glow reaches the line of a larger ring, so this is the order of plain
+// painting, ring by ring.
+using GlowFill = std::function<void(QPainter &, const std::vector<Glow> &)>;
+constexpr double kGlowMiddle = 0.7;
+int glowAlpha(double progress, int stop);
+// The plain painter's drawing, each ring's line drawn by `line` in its turn,
+// and each glow by `glow` (null: Qt's gradient fill).
+void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow);
 // How a plain painter strokes a ring's line.
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
 

@@ -12,6 +12,9 @@
 
 namespace {
 constexpr int kDepth = 32;
+// Puts between two fences: each fence's reply wakes Qt's event thread, so
+// one a frame would double the frame's context switches.
+constexpr int kFenceEvery = 32;
 
 // Whether the server takes our premultiplied ARGB words as they lie in memory.
 bool takesOurPixels(xcb_connection_t *connection)
@@ -94,13 +97,6 @@ FrameUpload::~FrameUpload()
 
 QImage &FrameUpload::frame()
 {
-    if (pendingRead) {
-        // Answered after the server has read the previous frame: requests
-        // are handled in order.
-        auto *c = static_cast<xcb_connection_t *>(connection);
-        XcbPtr<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{pendingRead}, nullptr));
-        pendingRead = 0;
-    }
     return image;
 }
 
@@ -118,7 +114,14 @@ void FrameUpload::put(const QRect &area)
     xcb_shm_put_image(c, xcb_drawable_t(target), gc, uint16_t(image.width()), uint16_t(image.height()),
                       uint16_t(part.x()), uint16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()),
                       int16_t(part.x()), int16_t(part.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+    if (++putsSinceFence < kFenceEvery)
+        return;
+    // The last fence's reply says the server has read the puts before it
+    // (requests are handled in order); it came long ago unless the server
+    // lags that far.
     if (pendingRead)
-        xcb_discard_reply(c, pendingRead);
+        XcbPtr<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{pendingRead}, nullptr));
     pendingRead = xcb_get_input_focus(c).sequence;
+    putsSinceFence = 0;
 }

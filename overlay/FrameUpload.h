@@ -8,9 +8,11 @@
 // Puts a window's frames to the X server through shared memory, on Qt's
 // connection: one buffer, painted in place and sent whole, serves every
 // frame. Qt's own repaint would clear its backing store and wait for the
-// server before each frame; this waits only if the server has not yet read
-// the previous frame when the next one is due, which at 16 ms a frame it
-// always has.
+// server before each frame. This waits for nothing per frame: the server
+// reads a put long before the next frame is painted 16 ms later, and a
+// server that lags a frame or more shows a frame that has part of the next
+// in it. A fence every few puts bounds that lag: a put waits for the
+// fence's reply only when the server is that many frames behind.
 class FrameUpload {
 public:
     // Null without X, without the MIT-SHM extension, or when the window is
@@ -41,6 +43,7 @@ private:
     unsigned int segment = 0;
     unsigned int gc = 0;
     unsigned char *memory = nullptr;
-    unsigned int pendingRead = 0; // a request sent after the last put; 0 once answered
+    unsigned int pendingRead = 0; // the last fence: a request sent after a put, 0 before the first
+    int putsSinceFence = 0;
     QImage image;
 };

@@ -51,6 +51,7 @@ Ringcast::Ringcast(QWidget *parent)
     : QWidget(parent),
       animationTimer(new QTimer(this)),
       model([] { return QDateTime::currentMSecsSinceEpoch(); }, QRandomGenerator::global()),
+      managerWatch(std::make_unique<compositor::ManagerWatch>()),
       compositorCheck(compositor::running),
       shape(std::make_unique<compositor::WindowShape>()),
       canvas(std::make_unique<effectpaint::ShapedCanvas>()),
@@ -63,7 +64,9 @@ Ringcast::Ringcast(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(200, 200);
-    connect(animationTimer, &QTimer::timeout, this, &Ringcast::updateAnimation);
+    // Precise: an interval that stands for many ticks must not drift by 5 %.
+    animationTimer->setTimerType(Qt::PreciseTimer);
+    connect(animationTimer, &QTimer::timeout, this, &Ringcast::onTimeout);
     hide();
     markWindow();
     loadSettings();
@@ -87,6 +90,7 @@ Ringcast::~Ringcast() = default;
 
 void Ringcast::loadSettings()
 {
+    catchUp();
     // Bounded: a hand-edited file may hold anything.
     const settings::Store store;
     maxRadius = store.readBounded(settings::maxRadius, maxRadius);
@@ -131,6 +135,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     placeAt(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2));
     model.start(size(), effectiveRadius());
     isAnimating = true;
+    batchedTicks = 0;
     animationTimer->start(animation::kTickMs);
     qDebug() << "Animation started at position:" << mousePos << "effect:" << model.effect();
     presentFrame();
@@ -139,16 +144,21 @@ void Ringcast::startAnimation(const QPoint &mousePos)
 // Nothing shows between the map and the first painted frame. xcompmgr gives
 // a window that it is told moved or restacked before it ever saw it mapped a
 // shadow, kept until the window unmaps, and Qt restacks the window as it
-// maps it: so the empty window is mapped once before it moves. Without a
-// compositing manager nothing draws shadows, and the extra map only delays
-// the one that shows the effect.
+// maps it: so the empty window is mapped once before it moves, once for
+// each compositing manager that comes along. Without one nothing draws
+// shadows, and the extra map would only delay the one that shows the effect.
 void Ringcast::placeAt(const QPoint &topLeft)
 {
     shape->setEmpty(winId());
     shaped = true;
+    // A shaped window shows nothing until its first frame; a translucent
+    // one shows whatever it held until its first frame is put.
+    showsNothing = !composited;
     // Without shapes the window would show at its old place for a moment.
-    if (composited && !isVisible() && compositor::canShape())
+    if (composited && !isVisible() && compositor::canShape() && managerWatch->changes() != announcedFor) {
         compositor::announce(winId());
+        announcedFor = managerWatch->changes();
+    }
     move(topLeft);
     show();
     // The map goes out before anything is drawn.
@@ -163,8 +173,10 @@ void Ringcast::followCompositor()
     const bool wasShaped = shaped;
     composited = compositorCheck();
     shaped = !composited;
-    if (composited && wasShaped)
+    if (composited && wasShaped) {
         shape->clear(winId());
+        showsNothing = false;
+    }
 }
 
 void Ringcast::updateAnimation()
@@ -173,6 +185,56 @@ void Ringcast::updateAnimation()
         finishAnimation();
     if (!isAnimating || !presentFrame())
         update();
+}
+
+// A stretch of frames that show nothing (the countdown's tail after the
+// last particle, rings still outside the window) costs one timeout: the
+// ticks in it are taken all at once when it is over, without a frame.
+void Ringcast::onTimeout()
+{
+    const int quiet = batchedTicks - 1;
+    if (batchedTicks > 0) {
+        batchedTicks = 0;
+        animationTimer->setInterval(animation::kTickMs);
+    }
+    for (int i = 0; i < quiet && isAnimating; ++i)
+        if (!model.advance(animationSpeed))
+            finishAnimation();
+    if (!isAnimating)
+        return;
+    updateAnimation();
+    if (isAnimating && showsNothing)
+        batchQuietTicks();
+}
+
+// Plays the coming ticks on a copy until one shows something or ends the
+// animation; the timer then waits for that one.
+void Ringcast::batchQuietTicks()
+{
+    constexpr int kMostTicks = 1 << 16;
+    animation::Animation ahead = model;
+    int ticks = 1;
+    for (; ticks < kMostTicks; ++ticks)
+        if (!ahead.advance(animationSpeed) || !effectpaint::showsNothing(frameOf(ahead), size()))
+            break;
+    if (ticks < 2)
+        return;
+    batchedTicks = ticks;
+    animationTimer->setInterval(ticks * animation::kTickMs);
+}
+
+// The ticks of a stretch that have passed, taken before anything changes
+// how the rest would go.
+void Ringcast::catchUp()
+{
+    if (batchedTicks == 0 || !animationTimer->isActive())
+        return;
+    const int passed = (animationTimer->interval() - std::max(animationTimer->remainingTime(), 0)) / animation::kTickMs;
+    batchedTicks = 0;
+    animationTimer->setInterval(animation::kTickMs);
+    for (int i = 0; i < passed && isAnimating; ++i)
+        if (!model.advance(animationSpeed))
+            finishAnimation();
 }
 
 void Ringcast::finishAnimation()
@@ -189,6 +251,7 @@ void Ringcast::paintEvent(QPaintEvent *)
     if (!isAnimating)
         return;
     followCompositor();
+    showsNothing = effectpaint::showsNothing(paintState(), size());
     QPainter painter(this);
     if (composited) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -216,6 +279,13 @@ bool Ringcast::presentFrame()
         return false;
     }
     followCompositor();
+    // Frames with nothing in sight (particles flown off, rings still outside
+    // the window, the countdown's tail) cost no paint and no put once the
+    // window shows nothing.
+    const bool empty = effectpaint::showsNothing(paintState(), size());
+    if (empty && showsNothing)
+        return true;
+    showsNothing = empty;
     // Before the shape grows: the whole frame follows it at once.
     exposures->set(winId(), composited);
     drawFrame(out->frame());
@@ -256,6 +326,7 @@ FrameUpload *Ringcast::frameUpload()
         uploadFailedFor = key;
         return nullptr;
     }
+    showsNothing = false; // a new buffer, not yet put
     if (!exposeFilter)
         exposeFilter = new ExposeFilter(this, [this](const QRegion &exposed) { return answerExposure(exposed); });
     windowHandle()->installEventFilter(exposeFilter);
@@ -277,5 +348,10 @@ void Ringcast::drawFrame(QImage &frame)
 
 effectpaint::Frame Ringcast::paintState() const
 {
-    return {model.effect(), model.radius(), effectiveRadius(), colorMode, rect().center(), &model.particles()};
+    return frameOf(model);
+}
+
+effectpaint::Frame Ringcast::frameOf(const animation::Animation &state) const
+{
+    return {state.effect(), state.radius(), effectiveRadius(), colorMode, rect().center(), &state.particles()};
 }

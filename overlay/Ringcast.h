@@ -15,6 +15,7 @@ class QRandomGenerator;
 class QTimer;
 namespace compositor {
 class ExposureReports;
+class ManagerWatch;
 class WindowShape;
 }
 namespace effectpaint {
@@ -64,6 +65,9 @@ public:
     bool translucent() const { return composited; }
     // What the next paint draws (overlay/EffectPaint.h).
     effectpaint::Frame paintState() const;
+    // The ticks that the timer's next timeout stands for: more than one while
+    // the frames to come show nothing.
+    int ticksPerTimeout() const { return std::max(batchedTicks, 1); }
 
 public slots:
     void startAnimation(const QPoint &mousePos);
@@ -77,6 +81,10 @@ private:
     void placeAt(const QPoint &topLeft);
     void followCompositor();
     void finishAnimation();
+    void onTimeout();
+    void batchQuietTicks();
+    void catchUp();
+    effectpaint::Frame frameOf(const animation::Animation &state) const;
     bool presentFrame();
     bool answerExposure(const QRegion &exposed);
     FrameUpload *frameUpload();
@@ -96,6 +104,11 @@ private:
     // follows the manager present when it paints.
     bool composited = true;
     bool shaped = false; // the window's shape is set: empty before a start's first frame
+    bool showsNothing = false; // no pixel of a frame on screen: an empty frame needs no put
+    int batchedTicks = 0;      // what the timer's running interval stands for; 0: one tick
+    // The empty map ahead of a start is needed once per compositing manager.
+    std::unique_ptr<compositor::ManagerWatch> managerWatch;
+    int announcedFor = -1; // the manager's change count at the last one
 
     std::function<bool()> compositorCheck;
 

@@ -43,6 +43,18 @@ inline uint byteMul(uint x, uint a)
     return x | t;
 }
 
+// Square roots of `count` floats in place, four at a time where it can.
+void sqrtInPlace(float *values, int count)
+{
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(values + i, _mm_sqrt_ps(_mm_loadu_ps(values + i)));
+#endif
+    for (; i < count; ++i)
+        values[i] = std::sqrt(values[i]);
+}
+
 // Opaque in its own colour or empty, by the threshold; the last answer is
 // kept in `in` and `out`, since neighbouring pixels are mostly alike.
 inline QRgb shown(QRgb pixel, QRgb &in, QRgb &out)
@@ -97,9 +109,10 @@ void ShapedCanvas::paint(QImage &image, const Frame &frame)
     markTiles(image, frame);
     {
         QPainter painter(&image);
-        effectpaint::paint(painter, frame, [this, &image](QPainter &p, const QRect &box, const QColor &color) {
-            drawLine(image, p, box, color);
-        });
+        effectpaint::paint(
+            painter, frame,
+            [this, &image](QPainter &p, const QRect &box, const QColor &color) { drawLine(image, p, box, color); },
+            [this, &image](QPainter &, const std::vector<Glow> &glows) { fillGlows(image, glows); });
     }
     keepOpaque(image);
 }
@@ -257,6 +270,158 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
         learnt.spans.clear();
     learnt.spans.shrink_to_fit();
     return lines.emplace(radius, std::move(learnt)).first->second;
+}
+
+// The glows as Qt's gradient fills of their circles paint them without
+// antialiasing, within a level or two: each gradient's colour table (1024
+// entries, its stops' premultiplied colours interpolated in 1/256 steps)
+// looked up at each pixel's distance and blended source over, on the pixels
+// Qt's fill covers. Qt steps that distance along each span in single
+// precision, so an entry now and then is its neighbour. The glows are the
+// first thing a frame paints, on a clear buffer, all pure red: one alpha a
+// pixel holds their blend, one distance serves all of them, and a row the
+// mirror of another about the centre gets its pixels.
+void ShapedCanvas::fillGlows(QImage &image, const std::vector<Glow> &glows)
+{
+    constexpr int kEntries = 1024;
+    struct Layer {
+        const Disc *rows;
+        float scale;
+        const uint8_t *alphas;
+        int from(int y) const { return rows->from(y); }
+        int to(int y) const { return rows->to(y); }
+    };
+    forgetLargerThan(glows.front().box.width() / 2);
+    if (discs.size() + glows.size() > kKeptDiscs)
+        discs.clear();
+    glowAlphas.resize(glows.size() * kEntries);
+    std::vector<Layer> layers;
+    for (size_t k = 0; k < glows.size(); ++k) {
+        const int a0 = glowAlpha(glows[k].progress, 0), a1 = glowAlpha(glows[k].progress, 1);
+        if (a0 == 0 && a1 == 0)
+            continue;
+        uint8_t *alphas = glowAlphas.data() + k * kEntries;
+        // Entry i holds the colour at (i + 0.5) / kEntries; the ends hold
+        // the stops' own.
+        for (int i = 0; i < kEntries; ++i) {
+            const double t = i == 0 ? 0.0 : i == kEntries - 1 ? 1.0 : (i + 0.5) / kEntries;
+            const bool inner = t <= kGlowMiddle;
+            const double from = inner ? 0.0 : kGlowMiddle, to = inner ? kGlowMiddle : 1.0;
+            const int dist = qRound((t - from) * 256 / (to - from));
+            const int first = inner ? a0 : a1, second = inner ? a1 : 0;
+            alphas[i] = uint8_t((first * (256 - dist) + second * dist + 128) >> 8);
+        }
+        const float radius = float(glows[k].box.width() / 2.0 * image.devicePixelRatio());
+        layers.push_back({&disc(image, glows[k].box), (kEntries - 1) / radius, alphas});
+    }
+    if (layers.empty())
+        return;
+    const QRect &outer = glows.front().box;
+    const double ratio = image.devicePixelRatio();
+    const double centreX = (outer.x() + outer.width() / 2.0) * ratio, centreY = (outer.y() + outer.height() / 2.0) * ratio;
+    const float cx = float(centreX), cy = float(centreY);
+    const int height = image.height(), width = image.width();
+    // Pixels x and mirror - x lie alike about the centre where that is whole,
+    // and so do rows.
+    const auto mirrorOf = [](double centre) {
+        const double m = 2 * centre - 1;
+        return std::abs(m - std::round(m)) < 1e-9 ? int(std::round(m)) : -1;
+    };
+    const int mirror = mirrorOf(centreY), mirrorX = mirrorOf(centreX);
+    const auto sameSpans = [&layers](int y, int other) {
+        return std::all_of(layers.begin(), layers.end(), [&](const Layer &l) {
+            return l.from(y) == l.from(other) && l.to(y) == l.to(other);
+        });
+    };
+    // Every span of the row its own mirror (or the whole row, clipped).
+    const auto symmetric = [&](int y) {
+        return mirrorX > 0 && std::all_of(layers.begin(), layers.end(), [&](const Layer &l) {
+            return l.from(y) >= l.to(y) || l.from(y) + l.to(y) == mirrorX + 1 || (l.from(y) == 0 && l.to(y) == width);
+        });
+    };
+    const qsizetype stride = image.bytesPerLine();
+    distances.resize(size_t(width));
+    blend.resize(size_t(width));
+    for (int y = 0; y < height; ++y) {
+        const int other = mirror - y;
+        if (other >= 0 && other < y && sameSpans(y, other))
+            continue; // painted with its mirror
+        // The largest glow's fill holds every smaller one's.
+        const int x0 = layers.front().from(y), x1 = layers.front().to(y);
+        if (x0 >= x1)
+            continue;
+        // Half a row does where the other half is its mirror.
+        const bool half = symmetric(y) && x0 < (mirrorX + 1) / 2;
+        const int start = half ? (mirrorX + 1) / 2 : x0;
+        const float dy = float(y) + 0.5f - cy, dy2 = dy * dy;
+        float *d = distances.data();
+        for (int x = start; x < x1; ++x) {
+            const float dx = float(x) + 0.5f - cx;
+            d[x] = dx * dx + dy2;
+        }
+        sqrtInPlace(d + start, x1 - start);
+        uint8_t *a = blend.data();
+        std::fill(a + start, a + x1, uint8_t(0));
+        for (const Layer &layer : layers)
+            for (int x = std::max(layer.from(y), start), end = layer.to(y); x < end; ++x) {
+                const uint source = layer.alphas[std::min(int(d[x] * layer.scale + 0.5f), kEntries - 1)];
+                const uint t = a[x] * (255 - source) + 0x80; // one channel of byteMul
+                a[x] = uint8_t(source + ((t + (t >> 8)) >> 8));
+            }
+        for (int x = x0; x < start; ++x)
+            a[x] = a[mirrorX - x];
+        const auto put = [&](int row) {
+            QRgb *line = reinterpret_cast<QRgb *>(bits + row * stride);
+            for (int x = x0; x < x1; ++x)
+                line[x] = uint(a[x]) << 24 | uint(a[x]) << 16;
+        };
+        put(y);
+        if (other > y && other < height && sameSpans(y, other))
+            put(other);
+    }
+}
+
+// The pixels, a span a row, that Qt's fill of the circle in `box` covers
+// without antialiasing, learnt from one fill; a few radii are kept.
+const ShapedCanvas::Disc &ShapedCanvas::disc(const QImage &image, const QRect &box)
+{
+    line(image, box); // the scratch image, for this geometry
+    const int radius = box.width() / 2;
+    if (auto found = discs.find(radius); found != discs.end())
+        return found->second;
+    // Qt's fill stays within the circle's box.
+    const double ratio = scratch.devicePixelRatio();
+    const QRect area = QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect().adjusted(-1, -1, 1, 1)
+                       & scratch.rect();
+    Disc learnt;
+    if (!area.isEmpty()) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memset(scratch.scanLine(y) + area.left() * 4, 0, size_t(area.width()) * 4);
+        {
+            QPainter painter(&scratch);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(box);
+        }
+        learnt.top = area.top();
+        learnt.spans.reserve(size_t(2 * area.height()));
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+            int x0 = area.left(), x1 = area.right() + 1;
+            while (x0 < x1 && !row[x0])
+                ++x0;
+            while (x1 > x0 && !row[x1 - 1])
+                --x1;
+            learnt.spans.push_back(int16_t(x0));
+            learnt.spans.push_back(int16_t(x0 < x1 ? x1 : x0));
+        }
+    }
+    return discs.emplace(radius, std::move(learnt)).first->second;
+}
+
+void ShapedCanvas::forgetLargerThan(int radius)
+{
+    discs.erase(discs.upper_bound(radius), discs.end());
 }
 
 // The line as Qt's stroke would blend it: a solid colour over each pixel it

@@ -16,6 +16,7 @@ class QRect;
 namespace effectpaint {
 
 struct Frame;
+struct Glow;
 
 // The frames of a shaped window painted one after the other into one
 // buffer: the same pixels and mask as paintShaped, for less work. Only the
@@ -55,6 +56,16 @@ private:
     void keepOpaque(QImage &image);
     const Line &line(const QImage &image, const QRect &box);
     void drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color);
+    void fillGlows(QImage &image, const std::vector<Glow> &glows);
+    struct Disc {
+        int top = 0;                // the first row
+        std::vector<int16_t> spans; // from there: where each row starts and ends
+        int from(int y) const { return inside(y) ? spans[size_t(2 * (y - top))] : 0; }
+        int to(int y) const { return inside(y) ? spans[size_t(2 * (y - top) + 1)] : 0; }
+        bool inside(int y) const { return y >= top && size_t(2 * (y - top)) < spans.size(); }
+    };
+    const Disc &disc(const QImage &image, const QRect &box);
+    void forgetLargerThan(int radius);
 
     const uchar *known = nullptr; // the image whose content the tiles describe
     uchar *bits = nullptr;        // the image being painted
@@ -68,6 +79,16 @@ private:
     LineKey lineKey{};
     std::map<int, Line> lines;
     QImage scratch;
+    // The glows' alphas, out from their centre; a row's distances from it
+    // and the alphas of their blend.
+    std::vector<uint8_t> glowAlphas;
+    std::vector<float> distances;
+    std::vector<uint8_t> blend;
+    // By radius: where Qt's fill of the circle covers each row. Rings only
+    // shrink: radii larger than a frame's largest are not needed again until
+    // the next animation, and are dropped.
+    static constexpr size_t kKeptDiscs = 256;
+    std::map<int, Disc> discs;
 };
 
 } // namespace effectpaint

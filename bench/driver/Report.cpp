@@ -27,21 +27,37 @@ void Report::compare(const QString &figure, std::optional<double> value, const Q
                      std::optional<double> referenceValue, const QString &unit, int decimals,
                      const Limit &limit, const QString &whyMissing)
 {
+    QList<Reference> references;
+    if (!reference.isEmpty())
+        references.append({reference, referenceValue});
+    compare(figure, value, references, unit, decimals, limit, whyMissing);
+}
+
+void Report::compare(const QString &figure, std::optional<double> value, const QList<Reference> &references,
+                     const QString &unit, int decimals, const Limit &limit, const QString &whyMissing,
+                     const QString &ratioNote)
+{
     Row row;
     row.figure = figure;
     row.value = value ? format(*value, unit, decimals) : missing(whyMissing);
-    row.reference = reference.isEmpty() ? QStringLiteral("-")
-                    : referenceValue    ? reference + QStringLiteral(": ") + format(*referenceValue, unit, decimals)
-                                        : reference + QStringLiteral(": n/a");
-    std::optional<double> ratio;
-    if (value && referenceValue) {
-        if (*referenceValue > 0)
-            ratio = *value / *referenceValue;
-        row.ratio = ratio ? QString::number(*ratio, 'f', 2) + QLatin1Char('x')
-                    : *value > 0 ? QStringLiteral("inf") : QStringLiteral("-");
-    } else {
-        row.ratio = QStringLiteral("-");
+    QStringList names, ratios;
+    std::optional<double> firstRatio;
+    for (const Reference &ref : references) {
+        names << ref.name + QStringLiteral(": ") + (ref.value ? format(*ref.value, unit, decimals) : QStringLiteral("n/a"));
+        if (!value || !ref.value) {
+            ratios << QStringLiteral("-");
+            continue;
+        }
+        const std::optional<double> ratio = *ref.value > 0 ? std::optional<double>(*value / *ref.value) : std::nullopt;
+        if (&ref == &references.first())
+            firstRatio = ratio;
+        ratios << (ratio ? QString::number(*ratio, 'f', 2) + QLatin1Char('x')
+                   : *value > 0 ? QStringLiteral("inf") : QStringLiteral("-"));
     }
+    row.reference = names.isEmpty() ? QStringLiteral("-") : names.join(QStringLiteral("; "));
+    row.ratio = ratios.isEmpty() ? QStringLiteral("-") : ratios.join(QStringLiteral(" / "));
+    if (!ratioNote.isEmpty())
+        row.ratio += QLatin1Char(' ') + ratioNote;
     QStringList targets;
     bool met = true, judged = false;
     if (limit.value) {
@@ -53,9 +69,9 @@ void Report::compare(const QString &figure, std::optional<double> value, const Q
     }
     if (limit.ratio) {
         targets << QStringLiteral("<= %1x").arg(*limit.ratio, 0, 'f', 2);
-        if (value && referenceValue) {
+        if (value && !references.isEmpty() && references.first().value) {
             judged = true;
-            met = met && (ratio ? *ratio <= *limit.ratio : *value <= 0);
+            met = met && (firstRatio ? *firstRatio <= *limit.ratio : *value <= 0);
         }
     }
     if (!limit.text.isEmpty())

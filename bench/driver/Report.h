@@ -23,6 +23,15 @@ public:
     void compare(const QString &figure, std::optional<double> value, const QString &reference,
                  std::optional<double> referenceValue, const QString &unit, int decimals,
                  const Limit &limit, const QString &whyMissing = QString());
+    struct Reference {
+        QString name;
+        std::optional<double> value;
+    };
+    // Beside several references, a ratio to each; `limit.ratio` bounds the
+    // ratio to the first. `ratioNote` follows the ratios (a spread).
+    void compare(const QString &figure, std::optional<double> value, const QList<Reference> &references,
+                 const QString &unit, int decimals, const Limit &limit, const QString &whyMissing = QString(),
+                 const QString &ratioNote = QString());
     QString markdown() const;
 
 private:

@@ -2,13 +2,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
-constexpr int kPressTimeoutMs = 20000;
+constexpr int kPressTimeoutMs = 40000;
 } // namespace
 
 Session::Session(const QString &ringcastBinary, const QString &keyprobeBinary)
@@ -135,12 +136,30 @@ QString Session::startServer()
     return QString();
 }
 
+void Session::setLook(double newScale, const QByteArray &settings)
+{
+    scale = newScale;
+    const QString folder = home.filePath(QStringLiteral("config/Ringcast"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/Settings.conf"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[General]\n" + settings);
+}
+
+QProcessEnvironment Session::envAt(double at) const
+{
+    QProcessEnvironment env = environment;
+    if (at != 1)
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(at));
+    return env;
+}
+
 std::optional<double> Session::startRingcast(QString *error)
 {
     stopRingcast();
     log.clear();
     logCursor = 0;
-    ringcast.setProcessEnvironment(environment);
+    ringcast.setProcessEnvironment(envAt(scale));
     QElapsedTimer clock;
     clock.start();
     ringcast.start(ringcastPath, QStringList());
@@ -161,30 +180,18 @@ void Session::stopRingcast()
     stopProcess(ringcast);
 }
 
-void Session::setSettings(const QByteArray &iniText)
+Session::Press Session::press(qint64 pid)
 {
-    const QString folder = home.filePath(QStringLiteral("config/Ringcast"));
-    QFile file(folder + QStringLiteral("/Settings.conf"));
-    if (iniText.isEmpty()) {
-        file.remove();
-        return;
-    }
-    QDir().mkpath(folder);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(iniText);
-}
-
-Session::Press Session::press()
-{
-    return probe({QStringLiteral("press"), QString::number(ringcastPid())});
+    const bool ours = pid < 0;
+    return probe({QStringLiteral("press"), QString::number(ours ? ringcastPid() : pid)}, ours);
 }
 
 Session::Press Session::locate()
 {
-    return probe({QStringLiteral("locate"), QString::number(ringcastPid()), ringcastPath});
+    return probe({QStringLiteral("locate"), QString::number(ringcastPid()), ringcastPath}, true);
 }
 
-Session::Press Session::probe(const QStringList &arguments)
+Session::Press Session::probe(const QStringList &arguments, bool ours)
 {
     Press result;
     QProcess probe;
@@ -208,6 +215,8 @@ Session::Press Session::probe(const QStringList &arguments)
     }
     result.mapMs = match.captured(1).toDouble() / 1e3;
     result.cpuMs = match.captured(3).toDouble() / 1e6;
+    if (!ours)
+        return result;
     pullLog(200);
     result.effect = nextEffect();
     return result;

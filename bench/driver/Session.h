@@ -55,22 +55,29 @@ public:
     // A compositing manager (xcompmgr) on the server, or none; empty on success.
     QString setCompositor(bool on);
 
+    // What the next ringcast start gets: QT_SCALE_FACTOR (1: unset) and the
+    // lines of its settings file's [General] section.
+    void setLook(double scale, const QByteArray &settings);
+    // The environment of a program drawn at `scale`.
+    QProcessEnvironment envAt(double scale) const;
+
     // Starts ringcast; ms until it logged "Ringcast started", or nullopt with
     // `error` set.
     std::optional<double> startRingcast(QString *error);
     void stopRingcast();
-    // The settings file the next start reads: `iniText`, or none when empty.
-    void setSettings(const QByteArray &iniText);
     qint64 ringcastPid() const { return ringcast.processId(); }
     bool ringcastRunning() const { return ringcast.state() == QProcess::Running; }
 
-    // One Ctrl+Alt+M through the probe, waiting for the animation's end.
-    Press press();
+    // One Ctrl+Alt+M through the probe, waiting for the animation's end:
+    // ringcast's, or that of the program `pid` (no effect read then).
+    Press press(qint64 pid = -1);
     // The same for "ringcast --locate", handed to the running copy.
     Press locate();
 
 private:
-    Press probe(const QStringList &arguments);
+    // The probe run with `arguments`; the effect is read from ringcast's log
+    // when `ours`.
+    Press probe(const QStringList &arguments, bool ours);
     void pullLog(int firstWaitMs);
     int nextEffect();
 
@@ -84,6 +91,7 @@ private:
     QProcess ringcast;
     QString log;
     int logCursor = 0;
+    double scale = 1;
 };
 
 // Ends `process`: terminate, then kill.

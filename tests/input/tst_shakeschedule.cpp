@@ -91,6 +91,7 @@ struct Run {
     QStringList detections; // "time: log line"
     QStringList changes;    // "time: position" of each read that found a new one
     int ticks = 0;
+    int tailTicks = 0; // of them, after the last move
     int arms = 0;
 };
 
@@ -144,6 +145,7 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
             now = driver.now = driver.due;
             driver.tick();
             ++result.ticks;
+            result.tailTicks += !trace.isEmpty() && now > trace.last().time;
         }
         const QStringList lines = log.lines();
         for (; logged < lines.size(); ++logged)
@@ -172,6 +174,9 @@ private slots:
     void offStopsEverything();
     void sameDetectionsAsTheFixedPoll_data();
     void sameDetectionsAsTheFixedPoll();
+    void restsOnlyWhereTheyPay_data();
+    void restsOnlyWhereTheyPay();
+    void unpaidRestWaitsForALongerStill();
 
 private:
     testsupport::TempConfig config;
@@ -381,6 +386,68 @@ void ShakeScheduleTest::sameDetectionsAsTheFixedPoll()
         QCOMPARE(fixed.detections.size(), detections);
     // Each trace ends with a second of stillness, which the woken poll rests through.
     QVERIFY(woken.ticks <= fixed.ticks - 45);
+}
+
+void ShakeScheduleTest::restsOnlyWhereTheyPay_data()
+{
+    QTest::addColumn<int>("stepMs");
+    QTest::addColumn<bool>("resting");
+    // One pixel every `stepMs` for ten seconds: each move leaves a run of
+    // still ticks, which a rest pays for only when it is long enough.
+    QTest::newRow("every 15 ms") << 15 << false;
+    QTest::newRow("every 30 ms") << 30 << false;
+    QTest::newRow("every 50 ms") << 50 << false;
+    QTest::newRow("every 70 ms") << 70 << false;
+    QTest::newRow("every 100 ms") << 100 << true;
+    QTest::newRow("every 230 ms") << 230 << true;
+    QTest::newRow("every second") << 1000 << true;
+}
+
+// A rest is worth what its ticks cost: the resting poll, counting each rest
+// at restCostTicks ticks, costs no more than the fixed poll at any speed,
+// but for the one rest it may lose finding out.
+void ShakeScheduleTest::restsOnlyWhereTheyPay()
+{
+    QFETCH(int, stepMs);
+    QFETCH(bool, resting);
+    const Trace trace = dragging(0, stepMs, 10000 / stepMs);
+    const Run fixed = run(trace, nullptr, config);
+    FakeWatch watch;
+    const Run woken = run(trace, &watch, config);
+    QCOMPARE(woken.detections, fixed.detections);
+    // While the pointer moves; the still second after it is one rest.
+    const int rests = woken.arms - 1;
+    const int cost = woken.ticks - woken.tailTicks + ShakeSchedule::restCostTicks * rests;
+    const int fixedCost = fixed.ticks - fixed.tailTicks;
+    qInfo("%d ticks and %d rests against %d ticks", cost, rests, fixedCost);
+    QVERIFY2(cost <= fixedCost + ShakeSchedule::restCostTicks,
+             qPrintable(QStringLiteral("%1 against %2").arg(cost).arg(fixedCost)));
+    QCOMPARE(rests > 5, resting);
+}
+
+void ShakeScheduleTest::unpaidRestWaitsForALongerStill()
+{
+    ShakeSchedule schedule;
+    schedule.setEnabled(true);
+    schedule.setCanWatch(true);
+    qint64 now = schedule.scheduleFrom(0);
+    QVERIFY(schedule.restAfterTick(false)); // one still tick is enough at first
+    schedule.armed(true, true);
+    QVERIFY(schedule.moved());
+    now = schedule.scheduleFrom(now + 30); // woken at once: one tick skipped
+    QCOMPARE(schedule.stillTicksToRest(), 1 + 1 + ShakeSchedule::restCostTicks);
+    QVERIFY(!schedule.restAfterTick(true));
+    for (int i = 1; i < schedule.stillTicksToRest(); ++i) {
+        now = schedule.scheduleFrom(now);
+        QVERIFY(!schedule.restAfterTick(false));
+    }
+    now = schedule.scheduleFrom(now);
+    QVERIFY(schedule.restAfterTick(false));
+    schedule.armed(true, true);
+    QVERIFY(schedule.moved());
+    // A rest that paid: one still tick rests again.
+    now = schedule.scheduleFrom(now + 20 * (ShakeSchedule::restCostTicks + 1));
+    QCOMPARE(schedule.stillTicksToRest(), 1);
 }
 
 QTEST_MAIN(ShakeScheduleTest)

@@ -126,15 +126,28 @@ QString CompositorShadowTest::checkScreen()
 void CompositorShadowTest::onlyTheRingsOverTheDesktop()
 {
     QFETCH(QStringList, command);
-    compositor.start(command.takeFirst(), command);
-    QVERIFY(compositor.waitForStarted());
-    QVERIFY(QTest::qWaitFor([this] { return x.compositorRunning() && ::compositor::running(); }, 5000));
+    const QString program = command.takeFirst();
+    const auto startManager = [&] {
+        compositor.start(program, command);
+        return compositor.waitForStarted()
+            && QTest::qWaitFor([this] { return x.compositorRunning() && ::compositor::running(); }, 5000);
+    };
+    QVERIFY(startManager());
     // Made as the program makes it, while the compositing manager runs: a
     // new window, hidden, that the first start moves.
     auto overlay = std::make_unique<Overlay>(Ringcast::Rings, kPointer);
     QTimer *timer = overlay->widget.tickTimer();
-    // The first animation and, after the window was hidden, a second one.
-    for (int run = 0; run < 2; ++run) {
+    // The first animation, after the window was hidden a second one, and a
+    // third under a compositing manager started anew, which has never seen
+    // the window mapped.
+    for (int run = 0; run < 3; ++run) {
+        if (run == 2) {
+            compositor.terminate();
+            QVERIFY(compositor.waitForFinished());
+            QVERIFY(startManager());
+            // Qt hears of the new owner from the event loop, as the program does.
+            QTest::qWait(200);
+        }
         if (run > 0)
             overlay->widget.startAnimation(kPointer);
         timer->stop();

@@ -1,3 +1,4 @@
+#include "overlay/EffectPaint.h"
 #include "overlay/Ringcast.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,6 +88,8 @@ private slots:
     void disabledAnimationStaysHidden();
     void startsThroughQueuedCallByName();
     void forcedKindReplacesTheDraw();
+    void quietTicksTakeOneTimeout_data();
+    void quietTicksTakeOneTimeout();
 
 private:
     std::unique_ptr<Ringcast> makeOverlay(const QByteArray &ini = {}, int kind = Ringcast::Rings);
@@ -241,6 +244,55 @@ void OverlayTest::tickPhysics()
         QCOMPARE(after[i].velocity, velFactor * v0 + QPointF(0, velShift));
         QCOMPARE(after[i].life, start[i].life - 0.032);
         QCOMPARE(after[i].color, start[i].color);
+    }
+}
+
+void OverlayTest::quietTicksTakeOneTimeout_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("firstTicks"); // ticked one by one first
+    // The countdown's tail after the last particle shows nothing.
+    QTest::newRow("burst's tail") << int(Ringcast::Burst) << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\n") << 120;
+    // White rings at 1500 px stay outside the window for some 520 ticks.
+    QTest::newRow("rings outside") << int(Ringcast::Rings)
+                                   << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\ncolorMode=0\n") << 0;
+    // The glows show from the start: nothing to take at once.
+    QTest::newRow("red glows") << int(Ringcast::Rings)
+                               << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\ncolorMode=1\n") << 1;
+}
+
+// Without a compositing manager the window shows nothing between a start and
+// its first visible frame: a stretch of frames that show nothing is one
+// timeout, whose ticks are taken at once, landing where tick by tick would.
+void OverlayTest::quietTicksTakeOneTimeout()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, settings);
+    QFETCH(int, firstTicks);
+    auto overlay = makeOverlay(settings, kind);
+    auto ticked = makeOverlay(settings, kind);
+    for (Ringcast *o : {overlay.get(), ticked.get()}) {
+        o->forceEffect(Ringcast::EffectKind(kind));
+        o->setCompositorCheck([] { return false; });
+        o->startAnimation(QPoint(400, 300));
+    }
+    QTimer *timer = overlay->tickTimer();
+    tick(*overlay, firstTicks);
+    tick(*ticked, firstTicks);
+    QMetaObject::invokeMethod(timer, "timeout"); // one tick, then the stretch is timed
+    tick(*ticked);
+    const int stretch = overlay->ticksPerTimeout();
+    QCOMPARE(timer->interval(), stretch * 16);
+    QCOMPARE(stretch > 1, kind == Ringcast::Burst || settings.contains("colorMode=0"));
+    QMetaObject::invokeMethod(timer, "timeout");
+    tick(*ticked, stretch);
+    QCOMPARE(overlay->animating(), ticked->animating());
+    QCOMPARE(overlay->radius(), ticked->radius());
+    QCOMPARE(overlay->particleList().size(), ticked->particleList().size());
+    if (overlay->animating()) {
+        QCOMPARE(timer->interval(), 16);
+        QVERIFY(!effectpaint::showsNothing(overlay->paintState(), overlay->size()));
     }
 }
 

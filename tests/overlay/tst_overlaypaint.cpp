@@ -113,6 +113,8 @@ private slots:
     void nothingWhileIdle();
     void emptyCountdownPaintsNothing_data();
     void emptyCountdownPaintsNothing();
+    void framesSeenEmptyPaintNothing_data();
+    void framesSeenEmptyPaintNothing();
     void rings_data();
     void rings();
     void redGlowFadesOutward();
@@ -174,6 +176,52 @@ void OverlayPaintTest::emptyCountdownPaintsNothing()
     QVERIFY(overlay.widget.animating());
     QVERIFY(overlay.widget.radius() > 0);
     QVERIFY(transparent(overlay.paint()));
+}
+
+void OverlayPaintTest::framesSeenEmptyPaintNothing_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<int>("maxRadius");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("emptyFrames"); // at least
+    // At the largest radius even the innermost ring stays outside the window
+    // for some 520 of the 750 frames; the glows cover it from the first.
+    QTest::newRow("white, largest radius") << int(Ringcast::Rings) << 0 << 500 << 1.0 << 500;
+    QTest::newRow("rainbow, largest radius, scale 2") << int(Ringcast::Rings) << 2 << 500 << 2.0 << 500;
+    QTest::newRow("red, largest radius") << int(Ringcast::Rings) << 1 << 500 << 1.0 << 0;
+    QTest::newRow("burst, largest radius") << int(Ringcast::Burst) << 1 << 500 << 1.0 << 600;
+    QTest::newRow("fountain, largest radius, scale 2") << int(Ringcast::Fountain) << 1 << 500 << 2.0 << 600;
+    QTest::newRow("burst") << int(Ringcast::Burst) << 1 << 100 << 1.0 << 1;
+    QTest::newRow("white") << int(Ringcast::Rings) << 0 << 100 << 1.0 << 0;
+}
+
+// A frame taken for empty is neither painted nor put: every such frame of
+// whole animations must come out clear, blended and shaped.
+void OverlayPaintTest::framesSeenEmptyPaintNothing()
+{
+    QFETCH(int, effect);
+    QFETCH(int, colorMode);
+    QFETCH(int, maxRadius);
+    QFETCH(double, ratio);
+    QFETCH(int, emptyFrames);
+    writeSettings(maxRadius, 300, 2, colorMode);
+    Overlay overlay(effect);
+    QImage image(overlay.widget.size() * ratio, QImage::Format_ARGB32_Premultiplied), mask;
+    image.setDevicePixelRatio(ratio);
+    int empty = 0, frames = 0;
+    for (; overlay.widget.animating(); overlay.tick(), ++frames) {
+        const effectpaint::Frame frame = overlay.widget.paintState();
+        if (!effectpaint::showsNothing(frame, overlay.widget.size()))
+            continue;
+        ++empty;
+        effectpaint::paintBlended(image, frame);
+        QVERIFY2(transparent(image), qPrintable(QStringLiteral("frame %1, blended").arg(frames)));
+        effectpaint::paintShaped(image, frame, mask);
+        QVERIFY2(transparent(image), qPrintable(QStringLiteral("frame %1, shaped").arg(frames)));
+    }
+    qInfo("%d of %d frames empty", empty, frames);
+    QVERIFY(empty >= emptyFrames);
 }
 
 void OverlayPaintTest::rings_data()

@@ -4,6 +4,7 @@
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <algorithm>
@@ -33,6 +34,47 @@ QString firstDifference(const QImage &image, const QImage &wanted)
             if (image.pixel(x, y) != wanted.pixel(x, y))
                 return describe(image, x, y) + QStringLiteral(", want ") + describe(wanted, x, y);
     return QStringLiteral("the same pixels");
+}
+// The Red glows are the canvas's own fill, which rounds as Qt's gradient
+// does only within this many levels of a premultiplied channel.
+constexpr int kGlowTolerance = 3;
+
+// Where the canvas's frame `image` and plain painting's `wanted` differ by
+// more than the glow's tolerance allows, and how; `unshaped` is plain
+// painting before its pixels were made opaque or empty. A pixel may show or
+// not where Qt's alpha lies within the tolerance of the threshold, and an
+// opaque one's colour may differ by the tolerance scaled up by the alpha it
+// was unpremultiplied from. `differing` counts the pixels that differ at all.
+QString beyondTolerance(const QImage &image, const QImage &wanted, const QImage &unshaped, int *differing)
+{
+    for (int y = 0; y < wanted.height(); ++y)
+        for (int x = 0; x < wanted.width(); ++x) {
+            const QRgb ours = image.pixel(x, y), theirs = wanted.pixel(x, y);
+            if (ours == theirs)
+                continue;
+            ++*differing;
+            const int alpha = qAlpha(unshaped.pixel(x, y));
+            const bool flip = (ours == 0) != (theirs == 0);
+            const int allowed = alpha > 0 ? kGlowTolerance * 255 / alpha + 1 : 0;
+            const bool near = flip ? std::abs(alpha - effectpaint::kShapeAlpha) <= kGlowTolerance
+                                   : std::abs(qRed(ours) - qRed(theirs)) <= allowed
+                                         && std::abs(qGreen(ours) - qGreen(theirs)) <= allowed
+                                         && std::abs(qBlue(ours) - qBlue(theirs)) <= allowed;
+            if (!near)
+                return describe(image, x, y) + QStringLiteral(", want ") + describe(wanted, x, y)
+                       + QStringLiteral(" (alpha %1 before the threshold)").arg(alpha);
+        }
+    return QString();
+}
+
+// Whether `mask` has exactly the opaque pixels of `image`.
+bool maskOf(const QImage &mask, const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((mask.pixelIndex(x, y) != 0) != (image.pixel(x, y) != 0))
+                return false;
+    return true;
 }
 } // namespace
 
@@ -189,7 +231,8 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes_data()
 // The canvas keeps its buffer from frame to frame and learns the rings'
 // lines from Qt's strokes: every frame of an animation, played twice into
 // one buffer after another effect's, must come out as plain painting makes
-// it, pixel for pixel, mask bit for mask bit.
+// it, pixel for pixel, mask bit for mask bit; the Red glows, its own fill,
+// within kGlowTolerance.
 void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
 {
     QFETCH(int, effect);
@@ -208,7 +251,7 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
     effectpaint::ShapedCanvas canvas;
     QImage buffer(QSize(200, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
     buffer.setDevicePixelRatio(ratio);
-    int frames = 0;
+    int frames = 0, mostDiffering = 0;
     const int before = effect == Ringcast::Rings ? Ringcast::Burst : Ringcast::Rings;
     for (int kind : {before, effect, effect}) {
         ShapedOverlay overlay(kind);
@@ -218,13 +261,31 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
             QImage plain(buffer.size(), QImage::Format_ARGB32_Premultiplied), mask;
             plain.setDevicePixelRatio(ratio);
             effectpaint::paintShaped(plain, frame, mask);
-            if (buffer != plain)
-                QFAIL(qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(firstDifference(buffer, plain))));
-            QVERIFY2(canvas.mask() == mask, qPrintable(QString::number(frames)));
+            if (frame.effect == Ringcast::Rings && effectpaint::ringsGlow(frame)) {
+                QImage unshaped(buffer.size(), QImage::Format_ARGB32_Premultiplied);
+                unshaped.setDevicePixelRatio(ratio);
+                unshaped.fill(Qt::transparent);
+                {
+                    QPainter painter(&unshaped);
+                    effectpaint::paint(painter, frame);
+                }
+                int differing = 0;
+                const QString fault = beyondTolerance(buffer, plain, unshaped, &differing);
+                QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(fault)));
+                mostDiffering = std::max(mostDiffering, differing);
+                QVERIFY2(maskOf(canvas.mask(), buffer), qPrintable(QString::number(frames)));
+            } else {
+                if (buffer != plain)
+                    QFAIL(qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(firstDifference(buffer, plain))));
+                QVERIFY2(canvas.mask() == mask, qPrintable(QString::number(frames)));
+            }
             ++frames;
         }
     }
     QVERIFY(frames > 60);
+    // At most 1 % of a frame's pixels, on the threshold's circle or under a line.
+    qInfo("at most %d pixels differ in a frame", mostDiffering);
+    QVERIFY(mostDiffering <= int(400 * ratio * ratio));
 }
 
 QTEST_MAIN(ShapedFrameTest)
