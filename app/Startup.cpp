@@ -52,23 +52,24 @@ struct Options {
 // "--version" or "--locate" decides.
 Options scanOptions(int argc, char **argv)
 {
+    static const struct {
+        const char *name;
+        Mode mode;
+    } kModes[] = {{"--settings", Mode::Settings},
+                  {"--help", Mode::Help},
+                  {"--version", Mode::Version},
+                  {"--locate", Mode::Locate}};
     Options options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--debug") == 0) {
             options.debug = true;
-        } else if (std::strcmp(argv[i], "--settings") == 0) {
-            options.mode = Mode::Settings;
-            break;
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            options.mode = Mode::Help;
-            break;
-        } else if (std::strcmp(argv[i], "--version") == 0) {
-            options.mode = Mode::Version;
-            break;
-        } else if (std::strcmp(argv[i], "--locate") == 0) {
-            options.mode = Mode::Locate;
-            break;
+            continue;
         }
+        for (const auto &option : kModes)
+            if (std::strcmp(argv[i], option.name) == 0) {
+                options.mode = option.mode;
+                return options;
+            }
     }
     return options;
 }
