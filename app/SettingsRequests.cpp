@@ -1,5 +1,6 @@
 #include "app/SettingsRequests.h"
 
+#include "hotkey/HotkeyListener.h"
 #include "settings/SettingsFileWatcher.h"
 #include "input/GlobalKeyHandler.h"
 #include "overlay/Ringcast.h"
@@ -46,31 +47,34 @@ void SettingsRequestHandler::operator()() const
     reread();
 }
 
-void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler)
+void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler, HotkeyListener *listener)
 {
     overlay->loadSettings();
     keyHandler->reloadSettings();
+    if (listener)
+        listener->reloadSettings();
 }
 
 void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialog, Ringcast *overlay,
-                             SettingsFileWatcher *watcher)
+                             SettingsFileWatcher *watcher, HotkeyListener *listener)
 {
     // Marked before the rereads: a save by someone else after this point
     // still counts as new.
-    auto reread = [overlay, keyHandler, watcher] {
+    auto reread = [overlay, keyHandler, watcher, listener] {
         if (watcher)
             watcher->markSeen();
-        rereadSettings(overlay, keyHandler);
+        rereadSettings(overlay, keyHandler, listener);
     };
     // Direct: the dialog runs inside the emission, on the GUI thread.
     QObject::connect(keyHandler, &GlobalKeyHandler::openSettings, keyHandler,
                      SettingsRequestHandler(dialog, reread), Qt::DirectConnection);
 }
 
-void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler)
+void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler,
+                         HotkeyListener *listener)
 {
     QObject::connect(watcher, &SettingsFileWatcher::changed, keyHandler,
-                     [overlay, keyHandler] { rereadSettings(overlay, keyHandler); });
+                     [overlay, keyHandler, listener] { rereadSettings(overlay, keyHandler, listener); });
 }
 
 int runStandaloneSettings()

@@ -4,6 +4,7 @@
 #include <memory>
 
 class GlobalKeyHandler;
+class HotkeyListener;
 class QDialog;
 class Ringcast;
 class SettingsDialog;
@@ -28,8 +29,9 @@ private:
     std::unique_ptr<SettingsDialog> dialog;
 };
 
-// After a save: the overlay, then the key handler reread the store.
-void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler);
+// After a save: the overlay, then the key handler, then the hotkey listener
+// (if there is one) reread the store.
+void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler, HotkeyListener *listener = nullptr);
 
 // One settings request of a running instance: runs the dialog modally and,
 // once it is accepted, calls `reread`. Refers to the dialog without owning
@@ -49,11 +51,12 @@ private:
 // save that an accepted dialog made is marked as seen, so it is not reread
 // a second time.
 void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialog, Ringcast *overlay,
-                             SettingsFileWatcher *watcher = nullptr);
+                             SettingsFileWatcher *watcher = nullptr, HotkeyListener *listener = nullptr);
 
 // Rereads after every save that `watcher` reports, as after an accepted
 // dialog of this instance.
-void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler);
+void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler,
+                         HotkeyListener *listener = nullptr);
 
 // "--settings": one dialog, run modally; the status is 0 whatever its result.
 int runStandaloneSettings();

@@ -11,9 +11,13 @@
 #include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
 #include "x11/DisplayClaim.h"
+#include "x11/LocateReceiver.h"
+#include "x11/LocateRequest.h"
+#include "x11/ScreenScale.h"
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCursor>
 #include <QFileInfo>
 #include <QTimer>
 #include <QtDebug>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,34 +41,35 @@ constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
     "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
 
-// The hotkey in Qt's portable text; today always this one.
-constexpr char kHotkey[] = "Ctrl+Alt+M";
-
-enum class Mode { Normal, Settings, Help, Version };
+enum class Mode { Normal, Settings, Help, Version, Locate };
 
 struct Options {
     Mode mode = Mode::Normal;
     bool debug = false;
 };
 
-// Exact, case-sensitive matches; the first "--settings", "--help" or
-// "--version" decides.
+// Exact, case-sensitive matches; the first "--settings", "--help",
+// "--version" or "--locate" decides.
 Options scanOptions(int argc, char **argv)
 {
+    static const struct {
+        const char *name;
+        Mode mode;
+    } kModes[] = {{"--settings", Mode::Settings},
+                  {"--help", Mode::Help},
+                  {"--version", Mode::Version},
+                  {"--locate", Mode::Locate}};
     Options options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--debug") == 0) {
             options.debug = true;
-        } else if (std::strcmp(argv[i], "--settings") == 0) {
-            options.mode = Mode::Settings;
-            break;
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            options.mode = Mode::Help;
-            break;
-        } else if (std::strcmp(argv[i], "--version") == 0) {
-            options.mode = Mode::Version;
-            break;
+            continue;
         }
+        for (const auto &option : kModes)
+            if (std::strcmp(argv[i], option.name) == 0) {
+                options.mode = option.mode;
+                return options;
+            }
     }
     return options;
 }
@@ -124,6 +130,40 @@ bool waylandSession()
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
+// Ends the event loop once the overlay has played its animation to the end.
+class EndOfPlay : public QObject {
+public:
+    explicit EndOfPlay(Ringcast *overlay) : QObject(overlay), overlay(overlay) { overlay->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && !overlay->animating())
+            QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    Ringcast *overlay;
+};
+
+// "--locate" with no copy on the display: one animation at the pointer, and
+// no claim, so that a normal start meanwhile still runs.
+int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
+{
+    Ringcast overlay;
+    prepareWindow(overlay);
+    auto *starter = new OverlayStarter(&overlay);
+    if (pointer)
+        starter->startAt(QPoint(pointer->x, pointer->y), qtScreenGroup(pointer->screen, pointer->defaultScreen));
+    else
+        overlay.startAnimation(QCursor::pos());
+    if (!overlay.animating()) // switched off in the settings
+        return 0;
+    new EndOfPlay(&overlay);
+    app.exec();
+    return 0;
+}
+
 // A start that finds no settings file says, once the event loop runs, how to
 // call the program. The file it then creates marks the word as said; a
 // session with no notification service hears it at a later start.
@@ -133,7 +173,7 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
     if (QFileInfo::exists(store.fileName()))
         return nullptr;
     auto notifier = std::make_unique<FirstRunNotifier>(
-        firstrun::notice(QLatin1String(kHotkey), store.read(settings::enableShake)));
+        firstrun::notice(store.read(settings::hotkey), store.read(settings::enableShake)));
     QObject::connect(notifier.get(), &FirstRunNotifier::shown, watcher, [watcher] {
         settings::Store created;
         if (!created.create())
@@ -144,7 +184,7 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
     return notifier;
 }
 
-int runNormal(QApplication &app)
+int runNormal(QApplication &app, uint32_t claimWindow)
 {
     if (waylandSession())
         qWarning() << kWaylandSession;
@@ -153,19 +193,22 @@ int runNormal(QApplication &app)
     prepareWindow(*overlay);
     // Where the hotkey and the shake start the overlay; a child of it.
     auto *starter = new OverlayStarter(overlay.get());
+    // "ringcast --locate" from a desktop's own shortcut.
+    LocateReceiver locateReceiver(claimWindow, [starter](QPoint native, int group) { starter->startAt(native, group); });
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
     keyHandler->setShakeRunner(ShakePollThread::start(starter));
+    // After the overlay, so it is stopped and joined before the overlay it
+    // posts to goes.
+    auto hotkeyListener = std::make_unique<HotkeyListener>(starter);
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
-    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get());
-    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get());
+    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
+    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
     const auto notifier = firstRunNotice(watcher.get());
     app.installEventFilter(keyHandler.get());
-    // Last, so it is stopped and joined before the overlay it posts to goes.
-    HotkeyListener hotkeyListener(starter);
-    hotkeyListener.start();
+    hotkeyListener->start();
     qDebug() << "Ringcast started";
     return app.exec();
 }
@@ -175,13 +218,21 @@ int runNormal(QApplication &app)
 int runRingcast(int &argc, char **argv)
 {
     // "--version" needs no display, so it is looked for before anything else.
-    if (scanOptions(argc, argv).mode == Mode::Version) {
+    const Mode first = scanOptions(argc, argv).mode;
+    if (first == Mode::Version) {
         std::fputs("ringcast " RINGCAST_VERSION "\n", stdout);
         return 0;
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         refuse(kNoDisplay);
         return 1;
+    }
+    // Asked before Qt starts: a copy that plays it is the quicker for it.
+    std::optional<locate::Request> located;
+    if (first == Mode::Locate) {
+        located = locate::request();
+        if (located->outcome == locate::Request::Outcome::Delivered)
+            return 0;
     }
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
@@ -208,13 +259,16 @@ int runRingcast(int &argc, char **argv)
     }
     if (options.mode == Mode::Settings)
         return runStandaloneSettings();
+    if (located)
+        return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every
     // animation twice.
-    if (claimDisplay() == DisplayClaim::Taken) {
+    uint32_t claimWindow = 0;
+    if (claimDisplay(&claimWindow) == DisplayClaim::Taken) {
         qWarning() << kAlreadyRunning;
         return 0;
     }
     if (options.debug)
         qDebug() << "Running in debug mode";
-    return runNormal(app);
+    return runNormal(app, claimWindow);
 }

@@ -12,6 +12,9 @@
  *                         prints one line:
  *                         "map_us=N anim_ms=N cpu_ns=N" (cpu: PID's threads,
  *                         press to unmap), or "error=REASON" with status 1.
+ *   keyprobe locate PID RINGCAST
+ *                         the same for "RINGCAST --locate", timed from its
+ *                         spawn; PID is the running copy it asks.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -20,6 +23,8 @@
 #include <X11/keysym.h>
 
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -104,51 +109,39 @@ static void key(Display *dpy, KeySym sym, Bool press)
     XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), press, CurrentTime);
 }
 
-static int press(Display *dpy, long pid)
+/* From `start`, the overlay's map that shows the effect; 0 on timeout. */
+static Window waitForOverlay(Display *dpy, long long start, long long *mapped)
 {
-    const Window root = DefaultRootWindow(dpy);
-    XSelectInput(dpy, root, SubstructureNotifyMask);
-    key(dpy, XK_Control_L, True);
-    key(dpy, XK_Alt_L, True);
-    XSync(dpy, False);
-
-    const long long cpuBefore = processRunNs(pid);
-    const long long start = nowUs();
-    key(dpy, XK_m, True);
-    XFlush(dpy);
     XEvent event;
     Window overlay = 0;
-    long long mapped = 0;
     while (!overlay) {
         if (!waitEvent(dpy, MapNotify, start + kMapTimeoutMs * 1000LL, &event))
-            break;
-        mapped = nowUs();
+            return 0;
+        *mapped = nowUs();
         if (isOverlay(dpy, &event.xmap))
             overlay = event.xmap.window;
     }
     /* A start from hidden maps the still empty window once and unmaps it at
      * once, for compositing managers that decide shadows at the first map:
      * the map that shows the effect is the one after that. */
-    if (overlay && waitEvent(dpy, UnmapNotify, nowUs() + kAnnounceUs, &event)
-        && event.xunmap.window == overlay) {
+    if (waitEvent(dpy, UnmapNotify, nowUs() + kAnnounceUs, &event) && event.xunmap.window == overlay) {
         while (waitEvent(dpy, MapNotify, start + kMapTimeoutMs * 1000LL, &event)) {
             if (event.xmap.window == overlay) {
-                mapped = nowUs();
+                *mapped = nowUs();
                 break;
             }
         }
     }
-    key(dpy, XK_m, False);
-    key(dpy, XK_Alt_L, False);
-    key(dpy, XK_Control_L, False);
-    XSync(dpy, False);
-    if (!overlay) {
-        printf("error=no overlay mapped within %d ms of the hotkey\n", kMapTimeoutMs);
-        return 1;
-    }
+    return overlay;
+}
+
+/* Waits for the overlay's unmap and prints the line of a measured start. */
+static int report(Display *dpy, long pid, Window overlay, long long start, long long mapped, long long cpuBefore)
+{
+    XEvent event;
     for (;;) {
         if (!waitEvent(dpy, UnmapNotify, mapped + kUnmapTimeoutMs * 1000LL, &event)) {
-            printf("error=overlay still mapped %d ms after the hotkey\n", kUnmapTimeoutMs);
+            printf("error=overlay still mapped %d ms after the start\n", kUnmapTimeoutMs);
             return 1;
         }
         if (event.xunmap.window == overlay)
@@ -159,6 +152,65 @@ static int press(Display *dpy, long pid)
     printf("map_us=%lld anim_ms=%lld cpu_ns=%lld\n", mapped - start, (end - start) / 1000,
            cpuBefore < 0 || cpuAfter < 0 ? -1 : cpuAfter - cpuBefore);
     return 0;
+}
+
+static void watchRoot(Display *dpy)
+{
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+}
+
+static int press(Display *dpy, long pid)
+{
+    watchRoot(dpy);
+    key(dpy, XK_Control_L, True);
+    key(dpy, XK_Alt_L, True);
+    XSync(dpy, False);
+
+    const long long cpuBefore = processRunNs(pid);
+    const long long start = nowUs();
+    key(dpy, XK_m, True);
+    XFlush(dpy);
+    long long mapped = 0;
+    const Window overlay = waitForOverlay(dpy, start, &mapped);
+    key(dpy, XK_m, False);
+    key(dpy, XK_Alt_L, False);
+    key(dpy, XK_Control_L, False);
+    XSync(dpy, False);
+    if (!overlay) {
+        printf("error=no overlay mapped within %d ms of the hotkey\n", kMapTimeoutMs);
+        return 1;
+    }
+    return report(dpy, pid, overlay, start, mapped, cpuBefore);
+}
+
+extern char **environ;
+
+static int locate(Display *dpy, long pid, const char *ringcast)
+{
+    watchRoot(dpy);
+    XSync(dpy, False);
+    char option[] = "--locate";
+    char *argv[] = {(char *)ringcast, option, NULL};
+    const long long cpuBefore = processRunNs(pid);
+    const long long start = nowUs();
+    pid_t child = 0;
+    if (posix_spawn(&child, ringcast, NULL, NULL, argv, environ) != 0) {
+        printf("error=cannot start %s\n", ringcast);
+        return 1;
+    }
+    long long mapped = 0;
+    const Window overlay = waitForOverlay(dpy, start, &mapped);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        printf("error=ringcast --locate ended with status %d\n", status);
+        return 1;
+    }
+    if (!overlay) {
+        printf("error=no overlay mapped within %d ms of --locate\n", kMapTimeoutMs);
+        return 1;
+    }
+    return report(dpy, pid, overlay, start, mapped, cpuBefore);
 }
 
 static int hold(Display *dpy)
@@ -202,8 +254,9 @@ int main(int argc, char **argv)
     const int isMove = (argc == 2 || argc == 3) && strcmp(argv[1], "move") == 0;
     const int isHold = argc == 2 && strcmp(argv[1], "hold") == 0;
     const int isPress = argc == 3 && strcmp(argv[1], "press") == 0;
-    if (!isHold && !isPress && !isMove) {
-        fprintf(stderr, "usage: keyprobe hold | keyprobe move [MS] | keyprobe press PID\n");
+    const int isLocate = argc == 4 && strcmp(argv[1], "locate") == 0;
+    if (!isHold && !isPress && !isMove && !isLocate) {
+        fprintf(stderr, "usage: keyprobe hold | keyprobe move [MS] | keyprobe press PID | keyprobe locate PID RINGCAST\n");
         return 2;
     }
     Display *dpy = XOpenDisplay(NULL);
@@ -222,7 +275,8 @@ int main(int argc, char **argv)
         return hold(dpy);
     if (isMove)
         return movePointer(dpy, argc == 3 ? strtol(argv[2], NULL, 10) : 0);
-    const int status = press(dpy, strtol(argv[2], NULL, 10));
+    const long pid = strtol(argv[2], NULL, 10);
+    const int status = isLocate ? locate(dpy, pid, argv[3]) : press(dpy, pid);
     XCloseDisplay(dpy);
     return status;
 }

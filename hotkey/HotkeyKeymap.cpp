@@ -2,7 +2,6 @@
 
 #include "x11/XcbPtr.h"
 
-#include <X11/keysym.h>
 #include <xcb/xcb.h>
 // The header names a field `explicit`, a C++ keyword.
 #define explicit explicit_
@@ -16,19 +15,15 @@
 
 namespace {
 
-bool isM(xkb_keysym_t sym)
-{
-    return sym == XKB_KEY_m || sym == XKB_KEY_M;
-}
-
-bool layoutHasM(xkb_keymap *keymap, xkb_keycode_t key, xkb_layout_index_t layout)
+bool layoutGives(xkb_keymap *keymap, xkb_keycode_t key, xkb_layout_index_t layout,
+                 const QVector<uint32_t> &keysyms)
 {
     const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, layout);
     for (xkb_level_index_t level = 0; level < levels; ++level) {
         const xkb_keysym_t *syms = nullptr;
         const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &syms);
         for (int i = 0; i < count; ++i)
-            if (isM(syms[i]))
+            if (keysyms.contains(syms[i]))
                 return true;
     }
     return false;
@@ -85,27 +80,28 @@ HotkeyKeymap::~HotkeyKeymap()
     xkb_context_unref(context);
 }
 
-hotkey::MKeys HotkeyKeymap::read()
+void HotkeyKeymap::read()
 {
-    if (xkbEvent == 0)
-        return fromCore();
+    if (xkbEvent == 0) {
+        readCore();
+        return;
+    }
     xkb_state_unref(state);
     xkb_keymap_unref(keymap);
     state = nullptr;
     keymap = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keymap)
         state = xkb_x11_state_new_from_device(keymap, connection, device);
-    return fromXkb();
 }
 
-bool HotkeyKeymap::follow(const void *raw, hotkey::MKeys &keys)
+bool HotkeyKeymap::follow(const void *raw)
 {
     const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
     const uint8_t type = event.response_type & 0x7f;
     if (type == XCB_MAPPING_NOTIFY) {
         if (reinterpret_cast<const xcb_mapping_notify_event_t &>(event).request != XCB_MAPPING_KEYBOARD)
             return false;
-        keys = read();
+        read();
         return true;
     }
     if (xkbEvent == 0 || type != xkbEvent)
@@ -121,56 +117,65 @@ bool HotkeyKeymap::follow(const void *raw, hotkey::MKeys &keys)
                                                    xkb_layout_index_t(notify.baseGroup),
                                                    xkb_layout_index_t(notify.latchedGroup),
                                                    xkb_layout_index_t(notify.lockedGroup));
-        if ((changed & XKB_STATE_LAYOUT_EFFECTIVE) == 0)
-            return false;
-        keys = fromXkb();
-        return true;
+        return (changed & XKB_STATE_LAYOUT_EFFECTIVE) != 0;
     }
     if (any.xkbType != XCB_XKB_NEW_KEYBOARD_NOTIFY && any.xkbType != XCB_XKB_MAP_NOTIFY)
         return false;
-    keys = read();
+    read();
     return true;
 }
 
-hotkey::MKeys HotkeyKeymap::fromXkb() const
+hotkey::KeyPlaces HotkeyKeymap::placesOf(const QVector<uint32_t> &keysyms) const
 {
-    hotkey::MKeys keys;
+    return xkbEvent == 0 ? fromCore(keysyms) : fromXkb(keysyms);
+}
+
+hotkey::KeyPlaces HotkeyKeymap::fromXkb(const QVector<uint32_t> &keysyms) const
+{
+    hotkey::KeyPlaces keys;
     if (!keymap || !state)
         return keys;
     const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
     for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
         const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, key);
         for (xkb_layout_index_t layout = 0; layout < layouts; ++layout)
-            if (layoutHasM(keymap, key, layout)) {
+            if (layoutGives(keymap, key, layout, keysyms)) {
                 keys.anyGroup.append(uint8_t(key));
                 break;
             }
         const xkb_layout_index_t active = xkb_state_key_get_layout(state, key);
-        if (active != XKB_LAYOUT_INVALID && layoutHasM(keymap, key, active))
+        if (active != XKB_LAYOUT_INVALID && layoutGives(keymap, key, active, keysyms))
             keys.activeGroup.append(uint8_t(key));
     }
     return keys;
 }
 
-// Without XKB there are no groups to tell apart: every column counts.
-hotkey::MKeys HotkeyKeymap::fromCore() const
+void HotkeyKeymap::readCore()
 {
-    hotkey::MKeys keys;
+    coreSyms.clear();
     const xcb_setup_t *setup = xcb_get_setup(connection);
-    const uint8_t first = setup->min_keycode;
-    const int count = setup->max_keycode - first + 1;
+    coreFirst = setup->min_keycode;
+    const int count = setup->max_keycode - coreFirst + 1;
     const XcbPtr<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
-        connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr));
+        connection, xcb_get_keyboard_mapping(connection, coreFirst, uint8_t(count)), nullptr));
     if (!reply)
-        return keys;
+        return;
+    keysymsPerKey = reply->keysyms_per_keycode;
+    const int length = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+    if (length < count * keysymsPerKey)
+        return;
     const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply.get());
-    const int perKey = reply->keysyms_per_keycode;
-    if (xcb_get_keyboard_mapping_keysyms_length(reply.get()) < count * perKey)
-        return keys;
-    for (int i = 0; i < count; ++i)
-        for (int column = 0; column < perKey; ++column)
-            if (syms[i * perKey + column] == XK_m || syms[i * perKey + column] == XK_M) {
-                keys.anyGroup.append(uint8_t(first + i));
+    coreSyms = QVector<uint32_t>(syms, syms + count * keysymsPerKey);
+}
+
+// Without XKB there are no groups to tell apart: every column counts.
+hotkey::KeyPlaces HotkeyKeymap::fromCore(const QVector<uint32_t> &keysyms) const
+{
+    hotkey::KeyPlaces keys;
+    for (int i = 0; keysymsPerKey > 0 && i < coreSyms.size() / keysymsPerKey; ++i)
+        for (int column = 0; column < keysymsPerKey; ++column)
+            if (keysyms.contains(coreSyms[i * keysymsPerKey + column])) {
+                keys.anyGroup.append(uint8_t(coreFirst + i));
                 break;
             }
     keys.activeGroup = keys.anyGroup;

@@ -9,9 +9,10 @@ struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 
-// Where M sits in the server's keyboard map, read through XKB (every group
-// and the active one) or, on a server without XKB, from the core map. Asks
-// the server for the notifications that say the map or the group moved.
+// The server's keyboard map, read through XKB (every group and the active
+// one) or, on a server without XKB, from the core map: where the keys that
+// give some symbols sit. Asks the server for the notifications that say the
+// map or the group moved.
 class HotkeyKeymap {
 public:
     explicit HotkeyKeymap(xcb_connection_t *connection);
@@ -19,14 +20,18 @@ public:
     Q_DISABLE_COPY(HotkeyKeymap)
 
     // Reads the map and the keyboard state afresh.
-    hotkey::MKeys read();
-    // Whether `event`, an xcb event read on the connection, moves the M
-    // keys; if so, `keys` holds them anew.
-    bool follow(const void *event, hotkey::MKeys &keys);
+    void read();
+    // Whether `event`, an xcb event read on the connection, moves keys; if
+    // so, the map or the group is taken in.
+    bool follow(const void *event);
+    // The keys giving any of `keysyms` (each at any level), in the map as
+    // last read.
+    hotkey::KeyPlaces placesOf(const QVector<uint32_t> &keysyms) const;
 
 private:
-    hotkey::MKeys fromXkb() const;
-    hotkey::MKeys fromCore() const;
+    void readCore();
+    hotkey::KeyPlaces fromXkb(const QVector<uint32_t> &keysyms) const;
+    hotkey::KeyPlaces fromCore(const QVector<uint32_t> &keysyms) const;
 
     xcb_connection_t *connection;
     uint8_t xkbEvent = 0; // 0: no XKB on this server
@@ -34,4 +39,8 @@ private:
     xkb_context *context = nullptr;
     xkb_keymap *keymap = nullptr;
     xkb_state *state = nullptr;
+    // Without XKB: the core map, keysymsPerKey a key from coreFirst on.
+    QVector<uint32_t> coreSyms;
+    uint8_t coreFirst = 0;
+    int keysymsPerKey = 0;
 };

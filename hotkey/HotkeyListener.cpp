@@ -1,8 +1,9 @@
 #include "hotkey/HotkeyListener.h"
 
-#include "hotkey/HotkeyKeymap.h"
 #include "hotkey/HotkeyMatch.h"
+#include "hotkey/HotkeySession.h"
 #include "overlay/OverlayStarter.h"
+#include "settings/SettingsStore.h"
 #include "x11/ScreenScale.h"
 #include "x11/XcbPtr.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <poll.h>
 #include <pthread.h>
@@ -28,76 +30,10 @@
 namespace {
 
 constexpr char kOpenFailed[] = "XOpenDisplay failed: cannot register global hotkey";
-constexpr char kNoKey[] =
-    "Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M";
+enum class Wake { Events, News, Ended, Timeout };
 
-// True when the server took every request without an error. Checking is a
-// round trip, so the requests are done when it returns.
-bool allGranted(xcb_connection_t *connection, const QVector<xcb_void_cookie_t> &cookies)
-{
-    bool granted = true;
-    for (const xcb_void_cookie_t cookie : cookies)
-        if (XcbPtr<xcb_generic_error_t>(xcb_request_check(connection, cookie)))
-            granted = false;
-    return granted;
-}
-
-// Checked as well: when nothing is grabbed after them, no later request
-// would carry the releases out of xcb's buffer, and the old keys would stay
-// ours until the next keymap read.
-void ungrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, const hotkey::KeyCodes &keys)
-{
-    QVector<xcb_void_cookie_t> cookies;
-    for (const uint32_t root : roots)
-        for (const uint8_t key : keys)
-            for (const hotkey::Combination &combination : hotkey::kCombinations)
-                cookies.append(xcb_ungrab_key_checked(connection, key, root, combination.modifiers));
-    allGranted(connection, cookies);
-}
-
-// Checked: an unchecked refusal would leave the hotkey dead without a word.
-// True when the server granted `key` under `modifiers` on every root.
-bool grab(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint8_t key, uint16_t modifiers)
-{
-    QVector<xcb_void_cookie_t> cookies;
-    for (const uint32_t root : roots)
-        cookies.append(xcb_grab_key_checked(connection, 1, root, modifiers, key, XCB_GRAB_MODE_ASYNC,
-                                            XCB_GRAB_MODE_ASYNC));
-    return allGranted(connection, cookies);
-}
-
-// Moves the grabs to the keys that carry M now.
-void regrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, hotkey::GrabPlan &plan,
-            const hotkey::MKeys &keys)
-{
-    const hotkey::GrabChange change = plan.update(hotkey::keysToGrab(keys));
-    ungrab(connection, roots, change.ungrab);
-    if (change.warnNoKey)
-        qWarning() << kNoKey;
-    for (int i = 0; i < hotkey::kCombinationCount; ++i) {
-        bool granted = true;
-        for (const uint8_t key : change.grab)
-            granted = grab(connection, roots, key, hotkey::kCombinations[i].modifiers) && granted;
-        if (!granted && plan.firstRefusal(i))
-            qWarning("Global hotkey %s is in use by another program: cannot register it",
-                     hotkey::kCombinations[i].name);
-    }
-}
-
-// Where the pointer was at the press, as X screen number and pixels: the
-// event says, so the press costs no round trip to the server.
-std::optional<hotkey::Press> pressAt(const xcb_key_press_event_t &key, const QVector<uint32_t> &roots)
-{
-    const int screen = roots.indexOf(key.root);
-    if (screen < 0)
-        return std::nullopt;
-    return hotkey::Press{QPoint(key.root_x, key.root_y), screen};
-}
-
-enum class Wake { Events, Stop, Ended, Timeout };
-
-// Sleeps until X data, a stop request, the server hanging up or, unless
-// `timeoutMs` is negative, the end of that time.
+// Sleeps until X data, news from the GUI thread, the server hanging up or,
+// unless `timeoutMs` is negative, the end of that time.
 Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
 {
     pollfd fds[] = {{xFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -108,7 +44,7 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
     if (ready == 0)
         return Wake::Timeout;
     if (fds[1].revents != 0)
-        return Wake::Stop;
+        return Wake::News;
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         return Wake::Ended;
     return Wake::Events;
@@ -127,24 +63,57 @@ void HotkeyListener::start()
 {
     if (thread.joinable())
         return;
-    wakeFd = eventfd(0, EFD_CLOEXEC);
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         qWarning() << "eventfd failed: cannot register global hotkey";
         return;
     }
+    reloadSettings();
     thread = std::thread(&HotkeyListener::run, this);
+}
+
+void HotkeyListener::reloadSettings()
+{
+    const settings::Store store;
+    hotkey::Triggers triggers{store.read(settings::hotkey), store.read(settings::enableDoubleCtrl)};
+    {
+        const std::lock_guard<std::mutex> lock(newsMutex);
+        pendingTriggers = std::move(triggers);
+    }
+    wake();
 }
 
 void HotkeyListener::stop()
 {
     if (!thread.joinable())
         return;
-    const uint64_t one = 1;
-    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    {
+        const std::lock_guard<std::mutex> lock(newsMutex);
+        stopping = true;
     }
+    wake();
     thread.join();
     close(wakeFd);
     wakeFd = -1;
+}
+
+void HotkeyListener::wake()
+{
+    if (wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+bool HotkeyListener::takeNews(std::optional<hotkey::Triggers> &triggers)
+{
+    uint64_t count = 0;
+    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    const std::lock_guard<std::mutex> lock(newsMutex);
+    triggers = std::exchange(pendingTriggers, std::nullopt);
+    return !stopping;
 }
 
 void HotkeyListener::run()
@@ -155,6 +124,8 @@ void HotkeyListener::run()
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // By name in ps and /proc, for whoever asks what wakes the program.
+    pthread_setname_np(pthread_self(), "ringcast-hotkey");
 
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
@@ -170,10 +141,8 @@ void HotkeyListener::run()
         connection.roots.append(uint32_t(RootWindow(display, screen)));
     bool stopped = false;
     {
-        HotkeyKeymap keymap(connection.xcb);
-        hotkey::GrabPlan plan;
-        regrab(connection.xcb, connection.roots, plan, keymap.read());
-        stopped = listen(connection, keymap, plan);
+        hotkey::HotkeySession session(connection.xcb, connection.roots);
+        stopped = listen(connection, session);
     }
     // Closing a broken connection would reach that handler too; the process
     // is going down with the server anyway.
@@ -183,34 +152,30 @@ void HotkeyListener::run()
         brokenDisplay = display;
 }
 
-bool HotkeyListener::listen(const Connection &connection, HotkeyKeymap &keymap, hotkey::GrabPlan &plan)
+bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession &session)
 {
     xcb_connection_t *xcb = connection.xcb;
     const int xFd = xcb_get_file_descriptor(xcb);
     hotkey::RequestGate gate;
+    std::optional<hotkey::Triggers> triggers;
+    if (!takeNews(triggers))
+        return true;
     for (;;) {
+        if (triggers)
+            session.apply(*triggers);
         // Drain what is already buffered: poll() only sees the socket.
-        while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(xcb)}) {
-            hotkey::MKeys keys;
-            if (keymap.follow(event.get(), keys)) {
-                regrab(xcb, connection.roots, plan, keys);
-                continue;
-            }
-            const uint8_t type = event->response_type & 0x7f;
-            if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-                continue;
-            const auto &key = reinterpret_cast<const xcb_key_press_event_t &>(*event);
-            if (hotkey::counts({type == XCB_KEY_PRESS, key.detail, key.state}, plan.grabbed()))
-                if (const std::optional<hotkey::Press> press = pressAt(key, connection.roots))
-                    gate.press(*press);
-        }
+        while (const XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(xcb)})
+            session.handle(event.get(), gate);
         if (const std::optional<hotkey::Press> press = gate.take())
             post(connection, *press);
         if (xcb_connection_has_error(xcb))
             return false;
         const Wake wake = waitForWake(xFd, wakeFd, gate.waitMs());
-        if (wake != Wake::Events && wake != Wake::Timeout)
-            return wake == Wake::Stop;
+        if (wake == Wake::Ended)
+            return false;
+        triggers.reset();
+        if (wake == Wake::News && !takeNews(triggers))
+            return true;
     }
 }
 

@@ -4,14 +4,13 @@
 
 namespace hotkey {
 
-bool counts(const KeyEvent &event, const KeyCodes &grabbed)
+bool counts(const KeyEvent &event, const KeyCodes &grabbed, uint16_t modifiers)
 {
-    constexpr uint16_t ctrlAlt = kControl | kAlt;
-    return event.press && (event.state & ctrlAlt) == ctrlAlt
+    return event.press && (event.state & modifiers) == modifiers
            && std::binary_search(grabbed.cbegin(), grabbed.cend(), event.keycode);
 }
 
-KeyCodes keysToGrab(const MKeys &keys)
+KeyCodes keysToGrab(const KeyPlaces &keys)
 {
     KeyCodes result = keys.activeGroup.isEmpty() ? keys.anyGroup : keys.activeGroup;
     std::sort(result.begin(), result.end());
@@ -34,9 +33,9 @@ GrabChange GrabPlan::update(const KeyCodes &wanted)
     return change;
 }
 
-bool GrabPlan::firstRefusal(int combination)
+bool GrabPlan::firstRefusal(int grab)
 {
-    return refused.insert({combination, current}).second;
+    return refused.insert({grab, current}).second;
 }
 
 RequestGate::RequestGate(std::function<Clock::time_point()> now) : now(std::move(now)) {}

@@ -3,6 +3,7 @@
 #include "overlay/Animation.h"
 
 #include <QPoint>
+#include <QString>
 #include <QVector>
 
 #include <chrono>
@@ -23,17 +24,13 @@ constexpr uint16_t kLock = 0x02;
 constexpr uint16_t kControl = 0x04;
 constexpr uint16_t kAlt = 0x08;    // Mod1
 constexpr uint16_t kNumLock = 0x10; // Mod2
+constexpr uint16_t kMeta = 0x40;    // Mod4: Super in the usual modifier mapping
 
-struct Combination {
-    uint16_t modifiers;
-    const char *name;
+// What the user chose to start the overlay from anywhere on the desktop.
+struct Triggers {
+    QString hotkey;          // a key sequence text; empty: none
+    bool doubleCtrl = false; // double-tap Ctrl
 };
-// Exactly these two: Caps Lock, Shift or any other modifier must not match.
-constexpr Combination kCombinations[] = {
-    {kControl | kAlt, "Ctrl+Alt+M"},
-    {kControl | kAlt | kNumLock, "Ctrl+Alt+M with Num Lock"},
-};
-constexpr int kCombinationCount = int(sizeof kCombinations / sizeof kCombinations[0]);
 
 using KeyCodes = QVector<uint8_t>; // sorted, no repeats
 
@@ -43,22 +40,24 @@ struct KeyEvent {
     uint16_t state = 0; // modifier bits at the event
 };
 
-// A press of a grabbed key with Ctrl and Alt down. Other modifier bits are
-// the grabs' business: while a grab is active every key comes here, and a
-// repeat of M after Ctrl or Alt went up must not count.
-bool counts(const KeyEvent &event, const KeyCodes &grabbed);
+// A press of a grabbed key with the hotkey's `modifiers` down. Other
+// modifier bits are the grabs' business: while a grab is active every key
+// comes here, and a repeat of the key after a modifier went up must not
+// count.
+bool counts(const KeyEvent &event, const KeyCodes &grabbed, uint16_t modifiers);
 
-// Where M sits in the keymap: in the active group and in any group.
-struct MKeys {
+// Where the keys giving some symbols (the hotkey's key, say M) sit in the
+// keymap: in the active group and in any group.
+struct KeyPlaces {
     KeyCodes activeGroup;
     KeyCodes anyGroup;
 };
 
-// The keys to grab: the active group's M keys, so that each layout's own M
-// works and the key under another layout's M reaches clients; the M keys of
+// The keys to grab: the active group's keys, so that each layout's own M
+// works and the key under another layout's M reaches clients; the keys of
 // the other groups when the active one has none (a layout without Latin
 // letters keeps the hotkey on the other layout's M).
-KeyCodes keysToGrab(const MKeys &keys);
+KeyCodes keysToGrab(const KeyPlaces &keys);
 
 // What the listener does after a keymap change.
 struct GrabChange {
@@ -67,13 +66,14 @@ struct GrabChange {
     bool warnNoKey = false;
 };
 
-// Follows the keymap and keeps each warning to once: the missing key once
-// per stretch without one, a refusal once per combination and key set.
+// Follows the keymap for one hotkey and keeps each warning to once: the
+// missing key once per stretch without one, a refusal once per grab (its
+// index in grabsOf()) and key set.
 class GrabPlan {
 public:
     GrabChange update(const KeyCodes &wanted);
-    // Whether a refusal of `combination` for the current set is news.
-    bool firstRefusal(int combination);
+    // Whether a refusal of grab `grab` for the current set is news.
+    bool firstRefusal(int grab);
     const KeyCodes &grabbed() const { return current; }
 
 private:

@@ -471,6 +471,13 @@ std::optional<Value> value(const QByteArray &text, const Layout &layout, const Q
     return std::nullopt;
 }
 
+QByteArray escaped(const QString &value)
+{
+    QByteArray text;
+    appendEscaped(itemText(value), text);
+    return text;
+}
+
 QByteArray listText(const QStringList &items)
 {
     // An empty list is the invalid value, whose toStringList() is empty.

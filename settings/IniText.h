@@ -55,6 +55,12 @@ struct Value {
 };
 std::optional<Value> value(const QByteArray &text, const Layout &layout, const QString &key, bool utf8);
 
+// A string value as QSettings writes it without a codec: C escapes, other
+// characters outside ASCII as \x escapes, quotes around a value holding
+// ',', ';' or '=' or starting or ending with a blank, "@@" for a leading '@',
+// @String(...) for one with a NUL.
+QByteArray escaped(const QString &value);
+
 // `text` with each given key set to its plain text: every assignment to it
 // rewritten as key=text, and a key without one added to [General]. All other
 // bytes are kept.

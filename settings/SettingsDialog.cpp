@@ -1,5 +1,6 @@
 #include "settings/SettingsDialog.h"
 
+#include "settings/HotkeyEdit.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowIdentity.h"
 
@@ -27,8 +28,9 @@ QSpinBox *spinBoxFor(const settings::IntKey &key)
 // A screen reader announces the editor by its label, less the colon. Qt on
 // Linux names a combo box by its current item whatever its accessible name,
 // and gives its label only as a relation from the label's buddy; a buddy
-// without a mnemonic changes nothing on screen.
-void addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
+// without a mnemonic changes nothing on screen. The row returned takes any
+// further widgets, after the editor.
+QHBoxLayout *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
 {
     QString name = label.trimmed();
     if (name.endsWith(QLatin1Char(':')))
@@ -40,6 +42,7 @@ void addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
     row->addWidget(caption);
     row->addWidget(editor);
     layout->addLayout(row);
+    return row;
 }
 
 // A check box is announced by its own text.
@@ -108,6 +111,7 @@ void SettingsDialog::initUI()
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
     shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
     addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
+    addTriggerRows(layout);
 
     ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"),
                                                    settings::ignoreShakeWhileDragging.defaultValue);
@@ -127,6 +131,17 @@ void SettingsDialog::initUI()
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
+{
+    hotkeyEdit = new HotkeyEdit;
+    auto *clearButton = new QPushButton(tr("Clear"));
+    // Not the default button: Return in the dialog stays OK's.
+    clearButton->setAutoDefault(false);
+    addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
+    connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
+    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"), settings::enableDoubleCtrl.defaultValue);
+}
+
 void SettingsDialog::loadSettings()
 {
     const settings::Store store;
@@ -141,6 +156,8 @@ void SettingsDialog::loadSettings()
     shakeDistanceSpinBox->setValue(store.read(settings::shakeDistance));
     shakeWindowSpinBox->setValue(store.read(settings::shakeWindowMs));
     shakeAlternationsSpinBox->setValue(store.read(settings::shakeAlternations));
+    hotkeyEdit->setKeySequence(QKeySequence::fromString(store.read(settings::hotkey), QKeySequence::PortableText));
+    enableDoubleCtrlCheckBox->setChecked(store.read(settings::enableDoubleCtrl));
     ignoreShakeWhileDraggingCheckBox->setChecked(store.read(settings::ignoreShakeWhileDragging));
     ignoreShakeInFullScreenCheckBox->setChecked(store.read(settings::ignoreShakeInFullScreen));
     shakeExcludedProgramsLineEdit->setText(store.read(settings::shakeExcludedPrograms).join(QLatin1String(", ")));
@@ -158,6 +175,8 @@ void SettingsDialog::saveSettings()
     store.write(settings::shakeWindowMs, shakeWindowSpinBox->value());
     store.write(settings::shakeAlternations, shakeAlternationsSpinBox->value());
     store.write(settings::enableAnimation, enableAnimationCheckBox->isChecked());
+    store.write(settings::hotkey, hotkeyEdit->keySequence().toString(QKeySequence::PortableText));
+    store.write(settings::enableDoubleCtrl, enableDoubleCtrlCheckBox->isChecked());
     store.write(settings::ignoreShakeWhileDragging, ignoreShakeWhileDraggingCheckBox->isChecked());
     store.write(settings::ignoreShakeInFullScreen, ignoreShakeInFullScreenCheckBox->isChecked());
     store.write(settings::shakeExcludedPrograms, programNames(shakeExcludedProgramsLineEdit->text()));

@@ -2,10 +2,12 @@
 
 #include <QDialog>
 
+class HotkeyEdit;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
+class QVBoxLayout;
 
 // Edits the stored settings. The editors are filled from the store on
 // construction and at each refill(); OK writes them all back and accepts,
@@ -28,6 +30,7 @@ private slots:
 
 private:
     void initUI();
+    void addTriggerRows(QVBoxLayout *layout);
 
     // Children of the dialog, owned through the layouts.
     QSpinBox *maxRadiusSpinBox;
@@ -39,6 +42,8 @@ private:
     QSpinBox *shakeDistanceSpinBox;
     QSpinBox *shakeWindowSpinBox;
     QSpinBox *shakeAlternationsSpinBox;
+    HotkeyEdit *hotkeyEdit;
+    QCheckBox *enableDoubleCtrlCheckBox;
     QCheckBox *ignoreShakeWhileDraggingCheckBox;
     QCheckBox *ignoreShakeInFullScreenCheckBox;
     QLineEdit *shakeExcludedProgramsLineEdit;

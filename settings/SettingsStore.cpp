@@ -177,6 +177,16 @@ bool Store::read(const BoolKey &key) const
     return stored ? stored->value.toBool() : key.defaultValue;
 }
 
+QString Store::read(const StringKey &key) const
+{
+    const Stored *stored = find(key.name);
+    if (!stored)
+        return QLatin1String(key.defaultValue);
+    if (stored->value.userType() == QMetaType::QStringList)
+        return stored->value.toStringList().join(QLatin1String(", "));
+    return stored->value.toString();
+}
+
 QStringList Store::read(const ListKey &key) const
 {
     const Stored *stored = find(key.name);
@@ -207,6 +217,11 @@ void Store::write(const IntKey &key, int value)
 void Store::write(const BoolKey &key, bool value)
 {
     set(key.name, value, value ? "true" : "false");
+}
+
+void Store::write(const StringKey &key, const QString &value)
+{
+    set(key.name, value, ini::escaped(value));
 }
 
 void Store::write(const ListKey &key, const QStringList &value)

@@ -34,6 +34,11 @@ struct BoolKey {
     bool defaultValue;
 };
 
+struct StringKey {
+    const char *name;
+    const char *defaultValue;
+};
+
 // A list of names, stored as Qt's store writes a string list; empty by default.
 struct ListKey {
     const char *name;
@@ -52,6 +57,9 @@ inline constexpr BoolKey enableShake{"enableShake", true};
 inline constexpr IntKey shakeDistance{"shakeDistance", 80, 10, 1000};
 inline constexpr IntKey shakeWindowMs{"shakeWindowMs", 700, 100, 5000, INT_MIN, 5000};
 inline constexpr IntKey shakeAlternations{"shakeAlternations", 3, 1, 10};
+// A key sequence in Qt's portable text; empty: no global hotkey.
+inline constexpr StringKey hotkey{"hotkey", "Ctrl+Alt+M"};
+inline constexpr BoolKey enableDoubleCtrl{"enableDoubleCtrl", false};
 inline constexpr BoolKey ignoreShakeWhileDragging{"ignoreShakeWhileDragging", true};
 inline constexpr BoolKey ignoreShakeInFullScreen{"ignoreShakeInFullScreen", true};
 // WM_CLASS instance or class names of programs the shake leaves alone.
@@ -82,6 +90,9 @@ public:
     int read(const IntKey &key) const { return read(key, key.defaultValue); }
     int read(const IntKey &key, int fallback) const;
     bool read(const BoolKey &key) const;
+    // A hand-written list (commas outside quotes) reads as its items joined
+    // by ", ", as the user wrote it, where Qt would give an empty text.
+    QString read(const StringKey &key) const;
     QStringList read(const ListKey &key) const;
     // The value limited to the key's floor and ceiling.
     int readBounded(const IntKey &key) const { return readBounded(key, key.defaultValue); }
@@ -89,6 +100,7 @@ public:
 
     void write(const IntKey &key, int value);
     void write(const BoolKey &key, bool value);
+    void write(const StringKey &key, const QString &value);
     void write(const ListKey &key, const QStringList &value);
 
     // Saves pending writes now and tells whether the file holds them. A save

@@ -1,5 +1,6 @@
 #include "x11/DisplayClaim.h"
 
+#include "x11/LocateRequest.h"
 #include "x11/QtConnection.h"
 #include "x11/XcbPtr.h"
 
@@ -32,7 +33,7 @@ xcb_window_t createOwnerWindow(xcb_connection_t *connection, xcb_window_t root)
 
 } // namespace
 
-DisplayClaim claimDisplay()
+DisplayClaim claimDisplay(uint32_t *claimWindow)
 {
     xcb_connection_t *connection = x11::qtConnection();
     if (!connection)
@@ -40,7 +41,7 @@ DisplayClaim claimDisplay()
     // Selections belong to the server, not to a screen: one name for every
     // screen, so that a start on ":0.1" finds the copy running on ":0.0".
     // It is the name that copies on screen 0 have always claimed.
-    const xcb_atom_t selection = x11::internAtom(connection, "_RINGCAST_S0");
+    const xcb_atom_t selection = x11::internAtom(connection, locate::kClaimSelection);
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
     const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());
@@ -57,6 +58,8 @@ DisplayClaim claimDisplay()
     const bool ours = *after == window;
     if (!ours)
         xcb_destroy_window(connection, window);
+    else if (claimWindow)
+        *claimWindow = window;
     xcb_flush(connection);
     return ours ? DisplayClaim::Claimed : DisplayClaim::Taken;
 }

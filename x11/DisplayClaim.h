@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // One running copy per X display, whichever of its screens a start names:
 // the first normal start claims the selection "_RINGCAST_S0" on Qt's own
 // connection, the way window and compositing managers claim theirs. The
@@ -13,8 +15,9 @@ enum class DisplayClaim {
 };
 
 // Call once, after the QApplication is built. The claim lasts until the
-// application's X connection closes.
-DisplayClaim claimDisplay();
+// application's X connection closes. When claimed, `window` (if given) is
+// the window that carries it, where "ringcast --locate" sends its requests.
+DisplayClaim claimDisplay(uint32_t *window = nullptr);
 
 // Whether the X server that DISPLAY names takes a connection. Asked before
 // the QApplication is built: Qt's X platform aborts the process when it

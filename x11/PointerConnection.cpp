@@ -1,29 +1,12 @@
 #include "x11/PointerConnection.h"
 
+#include "x11/RawInput.h"
 #include "x11/XcbPtr.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
-
-namespace {
-
-// Raw events reach the root whatever grabs are active from XInput 2.1 on;
-// an older server would hide the motion of a drag, so it keeps the fixed poll.
-uint8_t inputOpcodeOf(xcb_connection_t *connection)
-{
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
-    if (!extension || !extension->present)
-        return 0;
-    const XcbPtr<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
-        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
-    const bool usable = version && (version->major_version > 2
-                                    || (version->major_version == 2 && version->minor_version >= 1));
-    return usable ? extension->major_opcode : 0;
-}
-
-} // namespace
 
 PointerConnection::PointerConnection()
 {
@@ -37,7 +20,9 @@ PointerConnection::PointerConnection()
     if (it.rem == 0)
         return;
     root = it.data->root;
-    inputOpcode = inputOpcodeOf(connection);
+    // Without XInput 2.1 a drag's motion would stay hidden: such a server
+    // keeps the fixed poll.
+    inputOpcode = x11::rawEventsOpcode(connection);
 }
 
 PointerConnection::~PointerConnection()
@@ -89,12 +74,7 @@ void PointerConnection::disarm()
 
 void PointerConnection::select(bool on)
 {
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
-    xcb_input_xi_select_events(connection, root, 1, &mask.head);
-    xcb_flush(connection);
+    x11::selectRaw(connection, {root}, on ? x11::rawBit(x11::kRawMotion) : 0);
 }
 
 bool PointerConnection::takeEvents(bool fromSocket)
@@ -102,16 +82,14 @@ bool PointerConnection::takeEvents(bool fromSocket)
     bool wake = false;
     while (xcb_generic_event_t *event = fromSocket ? xcb_poll_for_event(connection)
                                                    : xcb_poll_for_queued_event(connection)) {
-        const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
         const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
         if (event->response_type == 0 && error->major_code == inputOpcode
             && error->minor_code == XCB_INPUT_XI_SELECT_EVENTS) {
             refused = true;
             wake = true;
         }
-        wake = wake
-               || ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == inputOpcode
-                   && generic->event_type == XCB_INPUT_RAW_MOTION);
+        const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode);
+        wake = wake || (raw && raw->type == x11::kRawMotion);
         std::free(event);
     }
     return wake;

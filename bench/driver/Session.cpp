@@ -183,14 +183,22 @@ void Session::stopRingcast()
 Session::Press Session::press(qint64 pid)
 {
     const bool ours = pid < 0;
-    if (ours)
-        pid = ringcastPid();
+    return probe({QStringLiteral("press"), QString::number(ours ? ringcastPid() : pid)}, ours);
+}
+
+Session::Press Session::locate()
+{
+    return probe({QStringLiteral("locate"), QString::number(ringcastPid()), ringcastPath}, true);
+}
+
+Session::Press Session::probe(const QStringList &arguments, bool ours)
+{
     Press result;
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
     const auto serverBefore = procstats::snapshot(serverPid());
-    probe.start(keyprobePath, {QStringLiteral("press"), QString::number(pid)});
+    probe.start(keyprobePath, arguments);
     const bool finished = probe.waitForFinished(kPressTimeoutMs);
     result.serverMs = procstats::delta(serverBefore, procstats::snapshot(serverPid())).runNs / 1e6;
     if (!finished) {

@@ -35,7 +35,7 @@ private:
 class Session {
 public:
     struct Press {
-        double mapMs = 0;  // XTest key press to the overlay's MapNotify
+        double mapMs = 0;  // XTest key press (or the command's spawn) to the overlay's MapNotify
         double cpuMs = 0;  // ringcast's CPU time from the press to the unmap
         double serverMs = 0; // the X server's CPU time over the same span
         int effect = -1;   // from ringcast's start line
@@ -71,8 +71,13 @@ public:
     // One Ctrl+Alt+M through the probe, waiting for the animation's end:
     // ringcast's, or that of the program `pid` (no effect read then).
     Press press(qint64 pid = -1);
+    // The same for "ringcast --locate", handed to the running copy.
+    Press locate();
 
 private:
+    // The probe run with `arguments`; the effect is read from ringcast's log
+    // when `ours`.
+    Press probe(const QStringList &arguments, bool ours);
     void pullLog(int firstWaitMs);
     int nextEffect();
 

@@ -10,8 +10,9 @@
 // RINGCAST_BENCH_PARTS (default x11,paint): x11 is start,pointer,anim,memory;
 // start (start-up time and memory), pointer (still and moving windows;
 // moving alone: only the moving ones),
-// anim (animations of ringcast and of the C painters), memory (resident
-// memory after 100 animations), paint (the paint micro-benchmark).
+// anim (animations of ringcast and of the C painters, and "ringcast
+// --locate" beside the hotkey), memory (resident memory after 100
+// animations), paint (the paint micro-benchmark).
 // RINGCAST_BENCH_SIZES (default s1,s2,big): the animations at scale 1, at
 // scale 2 and at the largest radius.
 
@@ -33,6 +34,7 @@ namespace {
 constexpr int kStarts = 3;           // per program and round
 constexpr int kRestartSettleS = 1;   // after a start, before anything is measured
 constexpr int kMemoryAnimations = 100;
+constexpr int kLocates = 8;          // "--locate" to the running copy, per path and round
 constexpr int kMovingStepsMs[] = {15, 50, 100}; // 1 px every so many ms
 
 const char *const kPathNames[] = {"shaped, no compositor", "translucent, xcompmgr"};
@@ -183,6 +185,13 @@ struct Bench {
         session.stopRingcast();
         referenceWindow("ringcast_ref_rawmotion", idleSeconds, QStringLiteral("still rawmotion"));
         referenceWindow("ringcast_ref_poll", idleSeconds, QStringLiteral("still poll"));
+        // Once more with double-tap Ctrl on: its key selection must add no
+        // wake-up while nothing is pressed.
+        session.setLook(1, "enableDoubleCtrl=true\n");
+        if (!start(&error))
+            return note(QStringLiteral("still doubletap"), error);
+        window(session.ringcastPid(), idleSeconds, QStringLiteral("still doubletap"));
+        session.stopRingcast();
     }
 
     // Ringcast and the bare poll side by side in one window, both started
@@ -288,6 +297,29 @@ struct Bench {
             }
     }
 
+    // "ringcast --locate" to the running copy, each run followed by a press,
+    // so that both meet the machine alike; the first press of the start is
+    // not counted.
+    void locates(int path)
+    {
+        const QString name = QStringLiteral("locate %1").arg(path);
+        session.setLook(1, QByteArray());
+        QString error;
+        if (!start(&error))
+            return note(name, error);
+        session.press();
+        for (int i = 0; i < kLocates && session.ringcastRunning(); ++i) {
+            const Session::Press located = session.locate();
+            if (!located.error.isEmpty())
+                note(name, located.error);
+            else
+                s[name].append(located.mapMs);
+            if (const Session::Press p = session.press(); p.error.isEmpty())
+                s[name + QStringLiteral(" press")].append(p.mapMs);
+        }
+        session.stopRingcast();
+    }
+
     void memoryAfterAnimations()
     {
         session.setLook(1, QByteArray());
@@ -317,6 +349,13 @@ void addPointerFigures(Report &r, const Bench &b)
               QStringLiteral("%"), 3, L{0.05, {}, {}}, b.whyFor("still"));
     r.compare(still + QStringLiteral(": CPU"), b.m("still cpu"), poll, b.m("still poll cpu"),
               QStringLiteral("%"), 3, L{}, b.whyFor("still"));
+    const QString off = QStringLiteral("double-tap Ctrl off");
+    r.compare(still + QStringLiteral(", double-tap Ctrl on: wake-ups"), b.m("still doubletap wakeups"), off,
+              b.m("still wakeups"), QStringLiteral("/s"), 2, L{{}, {}, QStringLiteral("no change")},
+              b.whyFor("still doubletap"));
+    r.compare(still + QStringLiteral(", double-tap Ctrl on: CPU"), b.m("still doubletap cpu"), off,
+              b.m("still cpu"), QStringLiteral("%"), 3, L{{}, {}, QStringLiteral("no change")},
+              b.whyFor("still doubletap"));
     for (const int step : kMovingStepsMs) {
         const QString name = QStringLiteral("moving %1").arg(step);
         const QList<double> ratios = b.s.value(name + QStringLiteral(" ratio"));
@@ -365,6 +404,14 @@ void addAnimationFigures(Report &r, const Bench &b, const QList<Size> &sizes)
                    {QStringLiteral("lean C painter"), b.m(QStringLiteral("map lean %1").arg(path))}},
                   QStringLiteral("ms"), 2, path == 1 ? L{{}, 2.0, {}} : L{{}, {}, QStringLiteral("no worse than before")},
                   b.whyFor(QStringLiteral("press %1 s1").arg(path)));
+    for (int path : {0, 1}) {
+        const QString name = QStringLiteral("locate %1").arg(path);
+        r.compare(QStringLiteral("ringcast --locate spawned -> MapNotify, to the running copy, %1 (median of %2)")
+                      .arg(QLatin1String(kPathNames[path]))
+                      .arg(b.s.value(name).size()),
+                  b.m(name), QStringLiteral("the hotkey's presses between them"), b.m(name + QStringLiteral(" press")),
+                  QStringLiteral("ms"), 2, L{{}, 2.0, {}}, b.whyFor(name));
+    }
 }
 
 void addStartFigures(Report &r, const Bench &b)
@@ -435,6 +482,7 @@ int main(int argc, char **argv)
                         bench.animations(path, size);
                         bench.references(path, size);
                     }
+                    bench.locates(path);
                 }
             session.setCompositor(false);
             if (wants("memory") && round == rounds - 1)

@@ -11,10 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <xcb/xcb.h>
 
 // The normal start-up run in this process, its event loop quit from inside
 // while hotkey presses keep arriving: the listener must be stopped and joined
@@ -71,28 +68,14 @@ void driveAndQuit()
     timer->start(50);
 }
 
-// Whether this process could grab Ctrl+Alt+M itself; lets go at once.
-bool canGrabHotkey()
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    xcb_connection_t *connection = XGetXCBConnection(display);
-    const xcb_keycode_t keycode = XKeysymToKeycode(display, XK_M);
-    const xcb_window_t root = DefaultRootWindow(display);
-    const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-    xcb_generic_error_t *error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 1, root, ctrlAlt, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    const bool granted = error == nullptr;
-    std::free(error);
-    XCloseDisplay(display);
-    return granted;
-}
-
 } // namespace
 
 void HotkeyTeardownTest::initTestCase()
 {
+    // As for the program's own runs: with no address at all, Qt's
+    // accessibility asks libdbus for the session bus, which forks to launch
+    // one, and that can hang the event loop's start under load.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Runs in every QApplication constructor, before its event loop.
     qAddPreRoutine([] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), driveAndQuit, Qt::QueuedConnection);
@@ -101,7 +84,7 @@ void HotkeyTeardownTest::initTestCase()
 
 void HotkeyTeardownTest::quitWhilePressesArrive()
 {
-    QVERIFY2(canGrabHotkey(), "the hotkey must be free before the run");
+    QVERIFY2(xsupport::canGrabKey("m", ControlMask | Mod1Mask), "the hotkey must be free before the run");
     testsupport::LogCapture log;
     capture = &log;
     int argc = 1;
@@ -117,7 +100,7 @@ void HotkeyTeardownTest::quitWhilePressesArrive()
     QVERIFY(effectStarted());
     QVERIFY2(!log.lines().join('\n').contains("in use by another program"), qPrintable(log.lines().join('\n')));
     // The listener has closed its connection, and with it its grabs.
-    QVERIFY(canGrabHotkey());
+    QVERIFY(xsupport::canGrabKey("m", ControlMask | Mod1Mask));
 }
 
 QTEST_APPLESS_MAIN(HotkeyTeardownTest)

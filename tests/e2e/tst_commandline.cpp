@@ -35,6 +35,7 @@ void CommandLineTest::refusesWithoutDisplay_data()
     QTest::newRow("no arguments") << QStringList();
     QTest::newRow("--help") << QStringList{"--help"};
     QTest::newRow("--settings") << QStringList{"--settings"};
+    QTest::newRow("--locate") << QStringList{"--locate"};
 }
 
 namespace {

@@ -26,6 +26,7 @@ private slots:
     void layoutWithoutM_data();
     void layoutWithoutM();
     void refusalToldOncePerKeySet();
+    void chosenChordFollowsLayouts();
 
 private:
     testsupport::TempConfig config;
@@ -45,30 +46,42 @@ bool setLayout(const QString &layouts, int group = 0)
     return true;
 }
 
-// Presses Ctrl+Alt+`key` until an effect starts at `pointer`: the listener
-// moves its grab when the server tells it of the new map, a moment later.
-bool plays(xsupport::XConnection &x, RingcastProcess &ringcast, int key, QPoint pointer)
+const QStringList kCtrlAlt{"Control_L", "Alt_L"};
+
+void tapWith(const QStringList &modifiers, int key)
+{
+    QList<int> keys;
+    for (const QString &modifier : modifiers)
+        keys.append(keyboard::keycodeFor(qPrintable(modifier)));
+    keyboard::tap(keys << key);
+}
+
+// Presses `modifiers`+`key` until an effect starts at `pointer`: the
+// listener moves its grab when the server tells it of the new map, a
+// moment later.
+bool plays(xsupport::XConnection &x, RingcastProcess &ringcast, int key, QPoint pointer,
+           const QStringList &modifiers = kCtrlAlt)
 {
     x.movePointer(pointer.x(), pointer.y());
     const QString line = QString("Animation started at position: QPoint(%1,%2)").arg(pointer.x()).arg(pointer.y());
     const int from = ringcast.lines().size();
     QDeadlineTimer deadline(testsupport::scaledTimeout(10000));
     do {
-        keyboard::tapWithCtrlAlt(key);
+        tapWith(modifiers, key);
         if (ringcast.waitForLine(line, 300, from))
             return true;
     } while (!deadline.hasExpired());
     return false;
 }
 
-// Ctrl+Alt+`key` reaches the focused client and starts nothing.
-bool reachesClient(RingcastProcess &ringcast, int key)
+// `modifiers`+`key` reaches the focused client and starts nothing.
+bool reachesClient(RingcastProcess &ringcast, int key, const QStringList &modifiers = kCtrlAlt)
 {
     KeyProbe probe;
     if (!probe.ok())
         return false;
     const int from = ringcast.lines().size();
-    keyboard::tapWithCtrlAlt(key);
+    tapWith(modifiers, key);
     // A key every layout has marks the end.
     const int space = keyboard::keycodeFor("space");
     keyboard::tap({space});
@@ -92,6 +105,7 @@ void HotkeyKeymapTest::initTestCase()
 void HotkeyKeymapTest::cleanup()
 {
     setLayout("us");
+    config.remove();
 }
 
 void HotkeyKeymapTest::followsLayoutSwitches_data()
@@ -214,6 +228,29 @@ void HotkeyKeymapTest::refusalToldOncePerKeySet()
     QCOMPARE(ringcast->countLines(kRefused), 4);
     QCOMPARE(ringcast->raw().state(), QProcess::Running);
     XCloseDisplay(other);
+}
+
+void HotkeyKeymapTest::chosenChordFollowsLayouts()
+{
+    // Q sits where A does on a French keyboard, and A where Q does.
+    config.write("[General]\nhotkey=Ctrl+Shift+Q\n");
+    const QStringList ctrlShift{"Control_L", "Shift_L"};
+    QVERIFY(setLayout("us"));
+    auto ringcast = started();
+    QVERIFY(ringcast);
+    const int usQ = keyboard::keycodeFor("q");
+    QVERIFY(plays(x, *ringcast, usQ, QPoint(150, 250), ctrlShift));
+    QVERIFY(setLayout("fr"));
+    const int frQ = keyboard::keycodeFor("q");
+    QVERIFY(frQ != usQ);
+    QVERIFY(plays(x, *ringcast, frQ, QPoint(160, 260), ctrlShift));
+    QVERIFY(reachesClient(*ringcast, usQ, ctrlShift));
+    QVERIFY(setLayout("us,fr", 1));
+    QVERIFY(plays(x, *ringcast, frQ, QPoint(170, 270), ctrlShift));
+    keyboard::lockGroup(0);
+    QVERIFY(plays(x, *ringcast, usQ, QPoint(180, 280), ctrlShift));
+    QCOMPARE(ringcast->countLines(kRefused), 0);
+    QCOMPARE(ringcast->countLines("Global hotkey"), 0);
 }
 
 QTEST_GUILESS_MAIN(HotkeyKeymapTest)

@@ -11,7 +11,8 @@
 using testsupport::RingcastProcess;
 
 // The real binary on a display of two X screens (see CMakeLists.txt): the
-// hotkey on the second screen, and after a monitor change on the first.
+// hotkey on the second screen, and after a monitor change on the first;
+// --locate and double-tap Ctrl on either.
 class HotkeyScreensTest : public QObject {
     Q_OBJECT
 
@@ -19,6 +20,8 @@ private slots:
     void initTestCase();
     void playsOnTheScreenOfThePointer();
     void monitorChangeAgreesWithTheShake();
+    void otherTriggersPlayOnTheScreenOfThePointer_data();
+    void otherTriggersPlayOnTheScreenOfThePointer();
 
 private:
     testsupport::TempConfig config;
@@ -138,6 +141,53 @@ void HotkeyScreensTest::monitorChangeAgreesWithTheShake()
     const QString shakeLine = ringcast.lines().mid(from).filter("Mouse shake detected").first();
     QVERIFY2(shakeLine.endsWith("at position: " + point), qPrintable(hotkeyLine + "\n" + shakeLine));
     QCOMPARE(point, QString("QPoint(350,250)"));
+}
+
+void HotkeyScreensTest::otherTriggersPlayOnTheScreenOfThePointer_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("--locate, to a running copy") << "locate";
+    QTest::newRow("--locate, played by itself") << "one-shot";
+    QTest::newRow("double-tap Ctrl") << "double tap";
+}
+
+void HotkeyScreensTest::otherTriggersPlayOnTheScreenOfThePointer()
+{
+    QFETCH(QString, trigger);
+    config.write("[General]\nenableDoubleCtrl=true\n");
+    std::unique_ptr<RingcastProcess> copy;
+    if (trigger != "one-shot") {
+        copy = std::make_unique<RingcastProcess>();
+        QVERIFY(copy->waitForLine("Ringcast started"));
+    }
+    const int ctrl = keyboard::keycodeFor("Control_L");
+    for (const int screen : {1, 0}) {
+        const QPoint pointer = screen == 1 ? QPoint(300, 200) : QPoint(500, 400);
+        movePointer(screen, pointer);
+        std::unique_ptr<RingcastProcess> locate;
+        RingcastProcess *player = copy.get();
+        const int from = player ? player->lines().size() : 0;
+        if (trigger == "double tap") {
+            // The selection is made a moment after the start.
+            QDeadlineTimer deadline(testsupport::scaledTimeout(10000));
+            do {
+                keyboard::tap({ctrl});
+                keyboard::tap({ctrl});
+            } while (!player->waitForLine(startLine(pointer), 300, from) && !deadline.hasExpired());
+        } else {
+            // The claim is made before "Ringcast started".
+            locate = std::make_unique<RingcastProcess>(QStringList{"--locate"});
+            if (!player)
+                player = locate.get();
+        }
+        QVERIFY(player->waitForLine(startLine(pointer), 5000, from));
+        const QRect around(pointer - QPoint(100, 100), QSize(200, 200));
+        QTRY_VERIFY(overlaysOn(screen).contains(around));
+        QVERIFY(player->waitForLine("Animation finished", 5000, from));
+        if (trigger == "one-shot")
+            QCOMPARE(locate->waitForExit(), 0);
+    }
+    config.remove();
 }
 
 QTEST_GUILESS_MAIN(HotkeyScreensTest)

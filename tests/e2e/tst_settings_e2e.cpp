@@ -11,6 +11,10 @@
 
 using testsupport::RingcastProcess;
 
+// Chords of keysym names, each pressed together.
+using Chords = QList<QList<const char *>>;
+Q_DECLARE_METATYPE(Chords)
+
 // The real binary's settings dialog under Xvfb, driven by XTest keys.
 class SettingsEndToEndTest : public QObject {
     Q_OBJECT
@@ -19,6 +23,8 @@ private slots:
     void init();
     void okByReturnWritesAndExits_data();
     void okByReturnWritesAndExits();
+    void triggerRowsByKeyboardAlone_data();
+    void triggerRowsByKeyboardAlone();
     void escapeLeavesFileUnchanged();
     void unwritableStoreIsReported_data();
     void unwritableStoreIsReported();
@@ -36,6 +42,9 @@ private:
     // Waits for the standalone dialog, puts the pointer on it (no window
     // manager: keys go to the window under the pointer) and types `key`.
     bool typeIntoDialog(const char *key);
+    // Waits for the standalone dialog and clicks its margin, which activates
+    // it and puts the focus on its first editor.
+    bool focusDialog();
 
     testsupport::TempConfig config;
     xsupport::XConnection x;
@@ -60,6 +69,15 @@ bool SettingsEndToEndTest::typeIntoDialog(const char *key)
     return true;
 }
 
+bool SettingsEndToEndTest::focusDialog()
+{
+    const auto window = x.waitForWindow(kTitle);
+    if (!window)
+        return false;
+    x.click(window->geometry.left() + 3, window->geometry.center().y());
+    return x.waitForFocus(window->id);
+}
+
 void SettingsEndToEndTest::okByReturnWritesAndExits_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -77,6 +95,42 @@ void SettingsEndToEndTest::okByReturnWritesAndExits()
     QCOMPARE(generalKeys(config.read()), defaultKeys());
     QCOMPARE(process.countLines("Running in debug mode"), 0);
     QCOMPARE(process.countLines("Ringcast started"), 0);
+}
+
+void SettingsEndToEndTest::triggerRowsByKeyboardAlone_data()
+{
+    // Keys after the focus lands on the first editor, and the file after OK.
+    QTest::addColumn<Chords>("keys");
+    QTest::addColumn<QString>("hotkey");
+    QTest::addColumn<QString>("doubleCtrl");
+    Chords toHotkey;
+    for (int i = 0; i < 9; ++i)
+        toHotkey << QList<const char *>{"Tab"};
+    QTest::newRow("a chord of one's own, double tap on")
+        << (Chords(toHotkey) << QList<const char *>{"Control_L", "Shift_L", "F9"} << QList<const char *>{"Tab"}
+                             << QList<const char *>{"Tab"} << QList<const char *>{"space"}
+                             << QList<const char *>{"Return"})
+        << "Ctrl+Shift+F9" << "true";
+    QTest::newRow("cleared") << (Chords(toHotkey) << QList<const char *>{"Tab"} << QList<const char *>{"space"}
+                                                  << QList<const char *>{"Return"})
+                             << "" << "false";
+}
+
+void SettingsEndToEndTest::triggerRowsByKeyboardAlone()
+{
+    QFETCH(Chords, keys);
+    QFETCH(QString, hotkey);
+    QFETCH(QString, doubleCtrl);
+    RingcastProcess dialog({"--settings"});
+    QVERIFY(dialog.waitForLine("Opening settings in standalone mode"));
+    QVERIFY(focusDialog());
+    for (const QList<const char *> &chord : keys)
+        x.tap(chord);
+    QCOMPARE(dialog.waitForExit(), 0);
+    const QMap<QString, QString> stored = generalKeys(config.read());
+    QCOMPARE(stored.value("hotkey", "absent"), hotkey);
+    QCOMPARE(stored.value("enableDoubleCtrl"), doubleCtrl);
+    QCOMPARE(stored.value("maxRadius"), QStringLiteral("100"));
 }
 
 void SettingsEndToEndTest::escapeLeavesFileUnchanged()
@@ -199,14 +253,10 @@ void SettingsEndToEndTest::standaloneSaveReachesRunningInstance()
     QVERIFY(pressHotkeyUntil(running, "Animation started"));
     QVERIFY(running.waitForLine("Animation finished"));
 
-    // A click on the margin activates the dialog, which puts the focus on
-    // its first editor; the fifth is "Enable Animation".
+    // The fifth editor is "Enable Animation".
     RingcastProcess dialog({"--settings"});
     QVERIFY(dialog.waitForLine("Opening settings in standalone mode"));
-    const auto window = x.waitForWindow(kTitle);
-    QVERIFY(window);
-    x.click(window->geometry.left() + 3, window->geometry.center().y());
-    QVERIFY(x.waitForFocus(window->id));
+    QVERIFY(focusDialog());
     for (int i = 0; i < 4; ++i)
         QVERIFY(typeIntoDialog("Tab"));
     QVERIFY(typeIntoDialog("space"));

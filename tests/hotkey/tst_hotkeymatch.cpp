@@ -26,8 +26,8 @@ private slots:
 };
 
 namespace {
-constexpr uint8_t kM = 58, kOtherM = 47, kZ = 52;
-const KeyCodes kGrabbed{kOtherM, kM};
+constexpr uint8_t kM = 58, kOtherM = 47, kZ = 52, kF9 = 75;
+const KeyCodes kGrabbed{kOtherM, kM, kF9};
 } // namespace
 
 void HotkeyMatchTest::counts_data()
@@ -35,23 +35,29 @@ void HotkeyMatchTest::counts_data()
     QTest::addColumn<bool>("press");
     QTest::addColumn<int>("keycode");
     QTest::addColumn<int>("state");
+    QTest::addColumn<int>("modifiers"); // the hotkey's
     QTest::addColumn<bool>("counts");
 
     const int ctrlAlt = kControl | kAlt;
-    QTest::newRow("Ctrl+Alt+M") << true << int(kM) << ctrlAlt << true;
-    QTest::newRow("the other group's M key") << true << int(kOtherM) << ctrlAlt << true;
-    QTest::newRow("with Num Lock") << true << int(kM) << (ctrlAlt | kNumLock) << true;
+    QTest::newRow("Ctrl+Alt+M") << true << int(kM) << ctrlAlt << ctrlAlt << true;
+    QTest::newRow("the other group's M key") << true << int(kOtherM) << ctrlAlt << ctrlAlt << true;
+    QTest::newRow("with Num Lock") << true << int(kM) << (ctrlAlt | kNumLock) << ctrlAlt << true;
     // Caps Lock and Shift are the grabs' to refuse; while a grab is active
     // a repeat with them still comes from the held combination.
-    QTest::newRow("with Caps Lock") << true << int(kM) << (ctrlAlt | kLock) << true;
-    QTest::newRow("with Shift") << true << int(kM) << (ctrlAlt | kShift) << true;
-    QTest::newRow("group bits in the state") << true << int(kM) << (ctrlAlt | 0x2000) << true;
-    QTest::newRow("Ctrl alone") << true << int(kM) << int(kControl) << false;
-    QTest::newRow("Alt alone") << true << int(kM) << int(kAlt) << false;
-    QTest::newRow("repeat after Alt went up") << true << int(kM) << (kControl | kNumLock) << false;
-    QTest::newRow("no modifier") << true << int(kM) << 0 << false;
-    QTest::newRow("release") << false << int(kM) << ctrlAlt << false;
-    QTest::newRow("another key under the active grab") << true << int(kZ) << ctrlAlt << false;
+    QTest::newRow("with Caps Lock") << true << int(kM) << (ctrlAlt | kLock) << ctrlAlt << true;
+    QTest::newRow("with Shift") << true << int(kM) << (ctrlAlt | kShift) << ctrlAlt << true;
+    QTest::newRow("group bits in the state") << true << int(kM) << (ctrlAlt | 0x2000) << ctrlAlt << true;
+    QTest::newRow("Ctrl alone") << true << int(kM) << int(kControl) << ctrlAlt << false;
+    QTest::newRow("Alt alone") << true << int(kM) << int(kAlt) << ctrlAlt << false;
+    QTest::newRow("repeat after Alt went up") << true << int(kM) << (kControl | kNumLock) << ctrlAlt << false;
+    QTest::newRow("no modifier") << true << int(kM) << 0 << ctrlAlt << false;
+    QTest::newRow("release") << false << int(kM) << ctrlAlt << ctrlAlt << false;
+    QTest::newRow("another key under the active grab") << true << int(kZ) << ctrlAlt << ctrlAlt << false;
+    const int ctrlShift = kControl | kShift;
+    QTest::newRow("Ctrl+Shift+F9") << true << int(kF9) << ctrlShift << ctrlShift << true;
+    QTest::newRow("Ctrl+F9 for Ctrl+Shift+F9") << true << int(kF9) << int(kControl) << ctrlShift << false;
+    QTest::newRow("Ctrl+Alt+F9 for Ctrl+Shift+F9") << true << int(kF9) << ctrlAlt << ctrlShift << false;
+    QTest::newRow("a hotkey without modifiers") << true << int(kF9) << 0 << 0 << true;
 }
 
 void HotkeyMatchTest::counts()
@@ -59,8 +65,9 @@ void HotkeyMatchTest::counts()
     QFETCH(bool, press);
     QFETCH(int, keycode);
     QFETCH(int, state);
+    QFETCH(int, modifiers);
     QFETCH(bool, counts);
-    QCOMPARE(hotkey::counts({press, uint8_t(keycode), uint16_t(state)}, kGrabbed), counts);
+    QCOMPARE(hotkey::counts({press, uint8_t(keycode), uint16_t(state)}, kGrabbed, uint16_t(modifiers)), counts);
 }
 
 void HotkeyMatchTest::keysToGrab_data()

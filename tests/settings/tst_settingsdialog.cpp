@@ -27,6 +27,8 @@ private slots:
     void tabGoesDownTheRows();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
+    void hotkeyRowTakesOneChord();
+    void hotkeyRowLeavesDialogKeysAlone();
     void screenReaderHearsEachLabel();
     void windowNamesItsMenuEntry();
     void everyTextIsTranslatable();
@@ -50,15 +52,25 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     const QStringList captions{"Max Radius:",           "Animation Speed:",     "Ring Color:",
                                "Size (%):",             "Enable Animation",     "Enable Shake Trigger",
                                "Shake Distance (px):",  "Shake Window (ms):",   "Required Alternations:",
+                               "Hotkey:",               "Double-Tap Ctrl",
                                "Ignore Shake While Dragging", "Ignore Shake In Full Screen",
                                "Programs Without Shake:"};
-    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3, 1, 1, INT_MIN};
+    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3, INT_MIN, 0, 1, 1, INT_MIN};
     QCOMPARE(rows.size(), captions.size());
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows.at(i).caption, captions.at(i));
         QCOMPARE(shownValue(rows.at(i).editor), shown.at(i));
     }
     QCOMPARE(qobject_cast<QComboBox *>(rows.at(2).editor)->currentText(), QStringLiteral("Red"));
+    auto *hotkey = qobject_cast<QKeySequenceEdit *>(rows.at(9).editor);
+    QVERIFY(hotkey);
+    QCOMPARE(hotkey->keySequence().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+M"));
+    // The hotkey's row: its label, the editor, and a button that clears it.
+    QLayout *hotkeyRow = dialog.layout()->itemAt(9)->layout();
+    QCOMPARE(hotkeyRow->count(), 3);
+    auto *clear = qobject_cast<QPushButton *>(hotkeyRow->itemAt(2)->widget());
+    QVERIFY(clear);
+    QCOMPARE(clear->text(), QStringLiteral("Clear"));
     auto *programs = qobject_cast<QLineEdit *>(rows.last().editor);
     QVERIFY(programs);
     QCOMPARE(programs->text(), QString());
@@ -66,8 +78,8 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
 
     // The last row: OK, then Cancel, and nothing else.
     QLayout *layout = dialog.layout();
-    QCOMPARE(layout->count(), 13);
-    QLayout *buttons = layout->itemAt(12)->layout();
+    QCOMPARE(layout->count(), 15);
+    QLayout *buttons = layout->itemAt(14)->layout();
     QVERIFY(buttons);
     QCOMPARE(buttons->count(), 2);
     auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
@@ -79,6 +91,7 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(ok->geometry().right() < cancel->geometry().left());
     QCOMPARE(ok->geometry().top(), cancel->geometry().top());
+    QVERIFY2(ok->isDefault(), "Return in the dialog is OK, not Clear");
 }
 
 void SettingsDialogTest::editorsHaveTheirRanges()
@@ -130,6 +143,8 @@ void SettingsDialogTest::storedValueShownAndWritten_data()
                                 << "enableAnimation" << "false";
     QTest::newRow("in range") << QByteArray("sizeMultiplierPercent=275") << "Size (%):" << 275
                               << "sizeMultiplierPercent" << "275";
+    QTest::newRow("double tap on") << QByteArray("enableDoubleCtrl=true") << "Double-Tap Ctrl" << 1
+                                   << "enableDoubleCtrl" << "true";
     QTest::newRow("dragging rule off") << QByteArray("ignoreShakeWhileDragging=false")
                                        << "Ignore Shake While Dragging" << 0 << "ignoreShakeWhileDragging"
                                        << "false";
@@ -194,7 +209,8 @@ void SettingsDialogTest::programsShownAndWritten()
     QCOMPARE(generalKeys(config.read()).value("shakeExcludedPrograms"), written);
 }
 
-// Tab visits the editors from the top row down, then OK and Cancel.
+// Tab visits the editors from the top row down (the hotkey's Clear after
+// its editor), then OK and Cancel.
 void SettingsDialogTest::tabGoesDownTheRows()
 {
     SettingsDialog dialog;
@@ -203,6 +219,7 @@ void SettingsDialogTest::tabGoesDownTheRows()
     QList<QWidget *> expected;
     for (const DialogRow &row : dialogRows(&dialog))
         expected << row.editor;
+    expected.insert(expected.indexOf(editorFor(&dialog, "Hotkey:")) + 1, buttonFor(&dialog, "Clear"));
     expected << buttonFor(&dialog, "OK") << buttonFor(&dialog, "Cancel");
     expected.first()->setFocus();
     QList<QWidget *> visited;
@@ -252,6 +269,76 @@ void SettingsDialogTest::closingWithoutOkWritesNothing()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(QFile::exists(config.settingsPath()), withFile);
     QCOMPARE(config.read(), withFile ? original : QByteArray());
+}
+
+namespace {
+
+// Types into whichever widget has the focus, as the keyboard would.
+void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+QString hotkeyShown(QDialog &dialog)
+{
+    auto *edit = qobject_cast<QKeySequenceEdit *>(editorFor(&dialog, "Hotkey:"));
+    return edit ? edit->keySequence().toString(QKeySequence::PortableText) : "no editor";
+}
+
+} // namespace
+
+void SettingsDialogTest::hotkeyRowTakesOneChord()
+{
+    config.write("[General]\nhotkey=Ctrl+A, Ctrl+B\n");
+    SettingsDialog dialog;
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+A, Ctrl+B"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    editorFor(&dialog, "Hotkey:")->setFocus();
+    // Each chord ends the recording; the next one replaces it.
+    type(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Shift+F9"));
+    type(Qt::Key_K, Qt::MetaModifier);
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Meta+K"));
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), QStringLiteral("Meta+K"));
+}
+
+void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
+{
+    SettingsDialog dialog;
+    const auto showAgain = [&dialog] {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        return QTest::qWaitForWindowActive(&dialog);
+    };
+    QVERIFY(showAgain());
+    QWidget *hotkey = editorFor(&dialog, "Hotkey:");
+    hotkey->setFocus();
+    // A modifier pressed and let go there records nothing and clears
+    // nothing, and Shift+Tab leaves it.
+    type(Qt::Key_Control);
+    type(Qt::Key_Shift);
+    QTest::keyPress(hotkey, Qt::Key_Shift);
+    type(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift);
+    QVERIFY(editorFor(&dialog, "Required Alternations:")->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+M"));
+    hotkey->setFocus();
+    // Escape from the editor cancels the dialog, as from any editor.
+    type(Qt::Key_Escape);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!QFile::exists(config.settingsPath()));
+
+    // Return from the editor is OK.
+    QVERIFY(showAgain());
+    hotkey->setFocus();
+    type(Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(generalKeys(config.read()), defaultKeys());
 }
 
 namespace {
@@ -307,6 +394,7 @@ void SettingsDialogTest::screenReaderHearsEachLabel()
     const QStringList spoken{"Max Radius",          "Animation Speed",   "Ring Color",
                              "Size (%)",            "Enable Animation",  "Enable Shake Trigger",
                              "Shake Distance (px)", "Shake Window (ms)", "Required Alternations",
+                             "Hotkey",              "Double-Tap Ctrl",
                              "Ignore Shake While Dragging", "Ignore Shake In Full Screen",
                              "Programs Without Shake"};
     const QList<DialogRow> rows = dialogRows(&dialog);
@@ -376,9 +464,10 @@ void SettingsDialogTest::everyTextIsTranslatable()
     for (int i = 0; i < colors->count(); ++i)
         shown << colors->itemText(i);
     for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
-        if (!edit->placeholderText().isEmpty()) // not the spin boxes' own
+        // Not the spin boxes' own, nor the key sequence editor's, which is Qt's.
+        if (!edit->placeholderText().isEmpty() && !qobject_cast<QKeySequenceEdit *>(edit->parentWidget()))
             shown << edit->placeholderText();
-    QCOMPARE(shown.size(), 1 + 8 + 6 + 3 + 1);
+    QCOMPARE(shown.size(), 1 + 9 + 8 + 3 + 1);
     for (const QString &text : shown)
         QVERIFY2(marked(text), qPrintable(text));
     QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));

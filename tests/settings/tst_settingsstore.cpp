@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QtTest>
 
 // The settings store against a private configuration folder.
@@ -17,6 +18,9 @@ private slots:
     void storedTextConverts_data();
     void storedTextConverts();
     void writtenValuesReachTheFile();
+    void stringsAsQtWritesThem_data();
+    void stringsAsQtWritesThem();
+    void handWrittenListReadsAsWritten();
     void commitReportsUnwritableFolder();
 
 private:
@@ -60,6 +64,8 @@ void SettingsStoreTest::defaultsWithNoFile()
     QCOMPARE(store.read(settings::shakeDistance), 80);
     QCOMPARE(store.read(settings::shakeWindowMs), 700);
     QCOMPARE(store.read(settings::shakeAlternations), 3);
+    QCOMPARE(store.read(settings::hotkey), QString("Ctrl+Alt+M"));
+    QCOMPARE(store.read(settings::enableDoubleCtrl), false);
     QVERIFY(!QFile::exists(config.settingsPath()));
 }
 
@@ -106,6 +112,50 @@ void SettingsStoreTest::writtenValuesReachTheFile()
     const settings::Store reread;
     QCOMPARE(reread.read(settings::maxRadius), 320);
     QCOMPARE(reread.read(settings::enableAnimation), false);
+}
+
+void SettingsStoreTest::stringsAsQtWritesThem_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a chord") << "Ctrl+Alt+M";
+    QTest::newRow("empty") << "";
+    QTest::newRow("two chords: quoted for the comma") << "Ctrl+A, Ctrl+B";
+    QTest::newRow("a comma key") << "Ctrl+,";
+    QTest::newRow("semicolon and equals") << "Ctrl+;=";
+    QTest::newRow("outside ASCII, then hex digits") << "Ctrl+Alt+\u0416ab1";
+    QTest::newRow("Latin-1") << "Ctrl+Alt+\u00e9";
+    QTest::newRow("quote and backslash") << "Ctrl+\"\\";
+    QTest::newRow("control characters") << "a\tb\nc\x01" "2";
+    QTest::newRow("blanks at the ends") << " Ctrl+M ";
+    QTest::newRow("a leading @") << "@Variant(x)";
+}
+
+// The line QSettings writes, and what each side reads of the other's file.
+void SettingsStoreTest::stringsAsQtWritesThem()
+{
+    QFETCH(QString, value);
+    value = value.replace("\\u0416", QString(QChar(0x416))).replace("\\u00e9", QString(QChar(0xe9)));
+    {
+        QSettings qt("Ringcast", "Settings");
+        qt.setValue("hotkey", value);
+    }
+    const QByteArray qtText = config.read();
+    QCOMPARE(settings::Store().read(settings::hotkey), value);
+    config.remove();
+    {
+        settings::Store store;
+        store.write(settings::hotkey, value);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(config.read(), qtText);
+    QSettings qt("Ringcast", "Settings");
+    QCOMPARE(qt.value("hotkey").toString(), value);
+}
+
+void SettingsStoreTest::handWrittenListReadsAsWritten()
+{
+    config.write("[General]\nhotkey=Ctrl+A, \"Ctrl+B\" ,Ctrl+C\n");
+    QCOMPARE(settings::Store().read(settings::hotkey), QString("Ctrl+A, Ctrl+B, Ctrl+C"));
 }
 
 void SettingsStoreTest::commitReportsUnwritableFolder()

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -10,8 +11,9 @@
 #include <QStringList>
 
 // The dialog's rows as the user sees them, read from its layout top to
-// bottom: a row's caption is its label or the check box's own text. The
-// button row has no label and is left out.
+// bottom: a row's caption is its label or the check box's own text, and its
+// editor the widget right after the label. The button row has no label and
+// is left out.
 struct DialogRow {
     QString caption;
     QWidget *editor = nullptr;
@@ -25,7 +27,7 @@ inline QList<DialogRow> dialogRows(QDialog *dialog)
         QLayoutItem *item = layout->itemAt(i);
         if (auto *box = qobject_cast<QCheckBox *>(item->widget())) {
             rows.append({box->text(), box});
-        } else if (QLayout *row = item->layout(); row && row->count() == 2) {
+        } else if (QLayout *row = item->layout(); row && row->count() >= 2) {
             if (auto *label = qobject_cast<QLabel *>(row->itemAt(0)->widget()))
                 rows.append({label->text(), row->itemAt(1)->widget()});
         }

@@ -25,6 +25,7 @@ inline QMap<QString, QString> defaultKeys()
     return {{"maxRadius", "100"},        {"animationSpeed", "2"},   {"colorMode", "1"},
             {"sizeMultiplierPercent", "150"}, {"enableAnimation", "true"}, {"enableShake", "true"},
             {"shakeDistance", "80"},     {"shakeWindowMs", "700"},  {"shakeAlternations", "3"},
+            {"hotkey", "Ctrl+Alt+M"},    {"enableDoubleCtrl", "false"},
             {"ignoreShakeWhileDragging", "true"}, {"ignoreShakeInFullScreen", "true"},
             // Qt's store writes an empty list so.
             {"shakeExcludedPrograms", "@Invalid()"}};

@@ -453,4 +453,29 @@ bool XConnection::windowManagerRunning() const
     return selectionOwned(display, "WM_S");
 }
 
+namespace {
+bool grabRefused = false;
+int noteRefusal(Display *, XErrorEvent *error)
+{
+    grabRefused = grabRefused || error->error_code == BadAccess;
+    return 0;
+}
+} // namespace
+
+bool canGrabKey(const char *keysymName, unsigned modifiers)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XSync(display, False);
+    grabRefused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRefusal);
+    XGrabKey(display, XKeysymToKeycode(display, XStringToKeysym(keysymName)), modifiers, DefaultRootWindow(display),
+             True, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return !grabRefused;
+}
+
 } // namespace xsupport

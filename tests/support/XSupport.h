@@ -96,4 +96,8 @@ private:
     _XDisplay *display = nullptr;
 };
 
+// Whether another client could grab `keysymName` under the X modifier mask
+// `modifiers` on the default root now: grabs and lets go at once.
+bool canGrabKey(const char *keysymName, unsigned modifiers);
+
 } // namespace xsupport

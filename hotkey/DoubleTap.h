@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+// Two taps of Ctrl, told from key events alone: each Ctrl pressed and
+// released with no other key or button in between, the second release
+// within kWindowMs of the first press. Times are the events' own (X server
+// milliseconds, which wrap), so the caller's clock plays no part.
+namespace hotkey {
+
+class DoubleTap {
+public:
+    static constexpr uint32_t kWindowMs = 400;
+
+    enum class Input {
+        CtrlPress,   // either Ctrl key; `key` tells them apart
+        CtrlRelease,
+        OtherKey,    // any other key, pressed or released
+        ButtonPress, // any pointer button, the wheel included
+    };
+
+    // True when this event completes a double tap.
+    bool feed(Input input, uint8_t key, uint32_t timeMs);
+
+private:
+    // Idle: nothing under way. FirstDown: a Ctrl is down (since `firstPress`).
+    // FirstUp: one tap done. SecondDown: the same or the other Ctrl is down
+    // again (since `secondPress`).
+    enum class State { Idle, FirstDown, FirstUp, SecondDown };
+
+    bool within(uint32_t from, uint32_t to) const { return uint32_t(to - from) <= kWindowMs; }
+    bool release(uint8_t key, uint32_t timeMs);
+
+    State state = State::Idle;
+    uint8_t downKey = 0;
+    uint32_t firstPress = 0;
+    uint32_t secondPress = 0;
+};
+
+} // namespace hotkey

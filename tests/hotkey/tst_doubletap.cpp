@@ -1,0 +1,92 @@
+#include "hotkey/DoubleTap.h"
+
+#include <QtTest>
+
+using hotkey::DoubleTap;
+
+// Double-tap Ctrl from key and button events with their times: what fires
+// and what typing must never fire.
+class DoubleTapTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pattern_data();
+    void pattern();
+};
+
+namespace {
+
+constexpr uint8_t kLeftCtrl = 37, kRightCtrl = 105, kC = 54;
+
+// "L+0" Left Ctrl down at 0 ms, "R-90" Right Ctrl up at 90 ms, "K+40" another
+// key down, "K-50" up, "B+70" a button.
+struct Event {
+    DoubleTap::Input input;
+    uint8_t key;
+    uint32_t time;
+};
+
+QVector<Event> events(const QString &text, uint32_t base)
+{
+    QVector<Event> result;
+    for (const QString &word : text.split(' ', Qt::SkipEmptyParts)) {
+        const QChar what = word[0];
+        const bool down = word[1] == '+';
+        const uint32_t time = base + word.mid(2).toUInt();
+        if (what == 'K')
+            result.append({DoubleTap::Input::OtherKey, kC, time});
+        else if (what == 'B')
+            result.append({DoubleTap::Input::ButtonPress, 0, time});
+        else
+            result.append({down ? DoubleTap::Input::CtrlPress : DoubleTap::Input::CtrlRelease,
+                           what == 'L' ? kLeftCtrl : kRightCtrl, time});
+    }
+    return result;
+}
+
+} // namespace
+
+void DoubleTapTest::pattern_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QList<int>>("fires"); // indexes of the events that fire
+
+    QTest::newRow("tap, tap") << "L+0 L-80 L+160 L-240" << QList<int>{3};
+    QTest::newRow("left, then right Ctrl") << "L+0 L-80 R+160 R-240" << QList<int>{3};
+    QTest::newRow("just within the window") << "L+0 L-100 L+300 L-400" << QList<int>{3};
+    QTest::newRow("repeats of a tapped key") << "L+0 L+30 L-80 L+160 L+190 L-240" << QList<int>{5};
+    QTest::newRow("three taps fire once") << "L+0 L-60 L+120 L-180 L+240 L-300" << QList<int>{3};
+    QTest::newRow("four quick taps fire twice") << "L+0 L-50 L+100 L-150 L+200 L-250 L+300 L-350"
+                                                << QList<int>{3, 7};
+    QTest::newRow("a single tap") << "L+0 L-80" << QList<int>{};
+    QTest::newRow("Ctrl+C, then a tap") << "L+0 K+40 K-70 L-100 L+160 L-220" << QList<int>{};
+    QTest::newRow("a tap, then Ctrl+C") << "L+0 L-60 L+120 K+150 K-180 L-220" << QList<int>{};
+    QTest::newRow("Ctrl+V twice") << "L+0 K+30 K-60 L-90 L+150 K+180 K-210 L-240" << QList<int>{};
+    QTest::newRow("a held Ctrl") << "L+0 L+500 L+530 L-600" << QList<int>{};
+    QTest::newRow("held, then a tap") << "L+0 L-600 L+650 L-700" << QList<int>{};
+    QTest::newRow("a slow second tap") << "L+0 L-80 L+500 L-560" << QList<int>{};
+    QTest::newRow("a slow second tap, then a quick third") << "L+0 L-80 L+500 L-560 L+620 L-680" << QList<int>{5};
+    QTest::newRow("a click between") << "L+0 L-80 B+120 L+160 L-240" << QList<int>{};
+    QTest::newRow("a click during the second tap") << "L+0 L-80 L+160 B+200 L-240" << QList<int>{};
+    QTest::newRow("both Ctrl keys down together") << "L+0 R+30 R-60 L-90 L+150 L-200" << QList<int>{};
+    QTest::newRow("a key typed before, let go during") << "K+0 L+10 K-30 L-60 L+120 L-180" << QList<int>{};
+}
+
+void DoubleTapTest::pattern()
+{
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, fires);
+    // X times are 32-bit milliseconds that wrap about every 49 days.
+    for (const uint32_t base : {1000u, 0xffffff00u}) {
+        DoubleTap tap;
+        QList<int> fired;
+        const QVector<Event> sequence = events(keys, base);
+        for (int i = 0; i < sequence.size(); ++i)
+            if (tap.feed(sequence[i].input, sequence[i].key, sequence[i].time))
+                fired.append(i);
+        QCOMPARE(fired, fires);
+    }
+}
+
+QTEST_APPLESS_MAIN(DoubleTapTest)
+#include "tst_doubletap.moc"
