@@ -203,7 +203,7 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
-    auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store().fileName());
+    auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
     const auto notifier = firstRunNotice(watcher.get());

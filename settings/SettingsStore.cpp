@@ -119,10 +119,14 @@ QHash<QString, QVector<Unsaved>> unsaved;
 
 } // namespace
 
-Store::Store()
-    : path(fileIn(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                      + QLatin1Char('/') + QLatin1String(kOrganization),
-                  kApplication))
+QString Store::userFile()
+{
+    return fileIn(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+                      + QLatin1String(kOrganization),
+                  kApplication);
+}
+
+Store::Store() : path(userFile())
 {
     for (const QString &file : lookupFiles(path)) {
         file::Contents contents = file::read(file);

@@ -115,6 +115,8 @@ public:
     // exists is left as it is. Tells whether the file is there.
     bool create();
     QString fileName() const { return path; }
+    // The user's file, which saves write, without reading any file.
+    static QString userFile();
 
 private:
     // A key's stored value; `usable` is false for an encoded one.
