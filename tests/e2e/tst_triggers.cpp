@@ -285,6 +285,9 @@ void TriggersTest::keyEventsSelectedOnlyWhileDoubleTapIsOn()
     const auto wokenByTyping = [&] {
         const qint64 before = hotkeyThreadWakeUps(ringcast->pid());
         type(x);
+        // The thread takes its raw events in its own time (slowly under the
+        // sanitizers): counted once it has had a moment.
+        QTest::qWait(testsupport::scaledTimeout(300));
         const qint64 after = hotkeyThreadWakeUps(ringcast->pid());
         return before < 0 || after < 0 ? qint64(-1) : after - before;
     };
