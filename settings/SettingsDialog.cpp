@@ -153,6 +153,16 @@ void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
     clearButton->setAutoDefault(false);
     addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
     connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
+    // Why the editor refused a chord, under its row while it applies.
+    auto *refusal = new QLabel;
+    refusal->setWordWrap(true);
+    refusal->hide();
+    layout->addWidget(refusal);
+    connect(hotkeyEdit, &HotkeyEdit::refused, refusal, [this, refusal](const QString &reason) {
+        refusal->setText(reason);
+        refusal->setVisible(!reason.isEmpty());
+        hotkeyEdit->setAccessibleDescription(reason);
+    });
     //: Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.
     enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"), settings::enableDoubleCtrl.defaultValue);
 }

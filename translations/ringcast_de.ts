@@ -31,6 +31,13 @@
     </message>
 </context>
 <context>
+    <name>HotkeyEdit</name>
+    <message>
+        <source>%1 would take that key from your typing. Hold Ctrl, Alt or Super with it, or choose a key that types nothing (F1 to F35, Pause, Print, Scroll Lock, media keys).</source>
+        <translation>%1 würde diese Taste dem Tippen wegnehmen. Halten Sie Strg, Alt oder Super dazu, oder wählen Sie eine Taste, die nichts schreibt (F1 bis F35, Pause, Druck, Rollen, Medientasten).</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Ringcast Settings</source>

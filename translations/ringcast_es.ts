@@ -31,6 +31,13 @@
     </message>
 </context>
 <context>
+    <name>HotkeyEdit</name>
+    <message>
+        <source>%1 would take that key from your typing. Hold Ctrl, Alt or Super with it, or choose a key that types nothing (F1 to F35, Pause, Print, Scroll Lock, media keys).</source>
+        <translation>%1 quitaría esa tecla a su escritura. Mantenga Ctrl, Alt o Super con ella, o elija una tecla que no escriba nada (F1 a F35, Pausa, Impr Pant, Bloq Despl, teclas multimedia).</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Ringcast Settings</source>

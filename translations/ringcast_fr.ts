@@ -31,6 +31,13 @@
     </message>
 </context>
 <context>
+    <name>HotkeyEdit</name>
+    <message>
+        <source>%1 would take that key from your typing. Hold Ctrl, Alt or Super with it, or choose a key that types nothing (F1 to F35, Pause, Print, Scroll Lock, media keys).</source>
+        <translation>%1 retirerait cette touche de votre saisie. Maintenez Ctrl, Alt ou Super avec elle, ou choisissez une touche qui n’écrit rien (F1 à F35, Pause, Impr écran, Arrêt défil, touches multimédia).</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Ringcast Settings</source>

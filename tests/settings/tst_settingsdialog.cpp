@@ -1,3 +1,4 @@
+#include "settings/HotkeyEdit.h"
 #include "settings/SettingsDialog.h"
 #include "tests/support/DialogRows.h"
 #include "tests/support/StoredKeys.h"
@@ -29,6 +30,11 @@ private slots:
     void closingWithoutOkWritesNothing();
     void hotkeyRowTakesOneChord();
     void hotkeyRowLeavesDialogKeysAlone();
+    void hotkeyRowRefusesTypingKeys_data();
+    void hotkeyRowRefusesTypingKeys();
+    void backspaceAndDeleteClearTheHotkey_data();
+    void backspaceAndDeleteClearTheHotkey();
+    void escapeWhileRecordingCancelsTheRecordingOnly();
     void screenReaderHearsEachLabel();
     void windowNamesItsMenuEntry();
     void everyTextIsTranslatable();
@@ -78,8 +84,7 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
 
     // The last row: OK, then Cancel, and nothing else.
     QLayout *layout = dialog.layout();
-    QCOMPARE(layout->count(), 15);
-    QLayout *buttons = layout->itemAt(14)->layout();
+    QLayout *buttons = layout->itemAt(layout->count() - 1)->layout();
     QVERIFY(buttons);
     QCOMPARE(buttons->count(), 2);
     auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
@@ -343,6 +348,119 @@ void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
 
 namespace {
 
+// The line under the hotkey's row that tells why a chord was refused.
+QLabel *refusalLine(QDialog &dialog)
+{
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->wordWrap())
+            return label;
+    return nullptr;
+}
+
+bool showActive(QDialog &dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
+} // namespace
+
+void SettingsDialogTest::hotkeyRowRefusesTypingKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("recorded"); // empty: refused, the old chord kept
+    QTest::newRow("a letter") << int(Qt::Key_M) << 0 << QString();
+    QTest::newRow("a digit") << int(Qt::Key_5) << 0 << QString();
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << QString();
+    QTest::newRow("an arrow") << int(Qt::Key_Left) << 0 << QString();
+    QTest::newRow("Shift and a letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << QString();
+    QTest::newRow("F9") << int(Qt::Key_F9) << 0 << "F9";
+    QTest::newRow("Pause") << int(Qt::Key_Pause) << 0 << "Pause";
+    QTest::newRow("a media key") << int(Qt::Key_MediaPlay) << 0 << "Media Play";
+    QTest::newRow("Ctrl and a letter") << int(Qt::Key_M) << int(Qt::ControlModifier) << "Ctrl+M";
+    QTest::newRow("Super and a letter") << int(Qt::Key_F) << int(Qt::MetaModifier) << "Meta+F";
+}
+
+void SettingsDialogTest::hotkeyRowRefusesTypingKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, recorded);
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    QLabel *refusal = refusalLine(dialog);
+    QVERIFY(refusal);
+    QVERIFY(!refusal->isVisible());
+    editorFor(&dialog, "Hotkey:")->setFocus();
+    if (modifiers & Qt::ShiftModifier)
+        type(Qt::Key_Shift);
+    type(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(hotkeyShown(dialog), recorded.isEmpty() ? QStringLiteral("Ctrl+Alt+M") : recorded);
+    QCOMPARE(refusal->isVisible(), recorded.isEmpty());
+    if (recorded.isEmpty()) {
+        QVERIFY2(refusal->text().contains("Hold Ctrl, Alt or Super"), qPrintable(refusal->text()));
+        // The next chord that leaves typing alone takes its place, and the
+        // reason goes.
+        type(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+K"));
+        QVERIFY(!refusal->isVisible());
+    }
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), recorded.isEmpty() ? QStringLiteral("Ctrl+Alt+K") : recorded);
+}
+
+void SettingsDialogTest::backspaceAndDeleteClearTheHotkey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("BackSpace") << int(Qt::Key_Backspace);
+    QTest::newRow("Delete") << int(Qt::Key_Delete);
+}
+
+void SettingsDialogTest::backspaceAndDeleteClearTheHotkey()
+{
+    QFETCH(int, key);
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    editorFor(&dialog, "Hotkey:")->setFocus();
+    type(key);
+    QCOMPARE(hotkeyShown(dialog), QString());
+    QVERIFY(!refusalLine(dialog)->isVisible());
+    QVERIFY(dialog.isVisible());
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), QString());
+}
+
+void SettingsDialogTest::escapeWhileRecordingCancelsTheRecordingOnly()
+{
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    auto *hotkey = qobject_cast<HotkeyEdit *>(editorFor(&dialog, "Hotkey:"));
+    QVERIFY(hotkey);
+    hotkey->setFocus();
+    // Ctrl and Alt held: a recording under way, shown as it goes.
+    QTest::keyPress(hotkey, Qt::Key_Control);
+    QTest::keyPress(hotkey, Qt::Key_Alt, Qt::ControlModifier);
+    QVERIFY(hotkey->isRecording());
+    QVERIFY2(hotkey->findChild<QLineEdit *>()->text().startsWith("Ctrl+Alt"),
+             qPrintable(hotkey->findChild<QLineEdit *>()->text()));
+    QTest::keyRelease(hotkey, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyRelease(hotkey, Qt::Key_Control, Qt::ControlModifier);
+    type(Qt::Key_Escape);
+    QVERIFY(!hotkey->isRecording());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+M"));
+    QCOMPARE(hotkey->findChild<QLineEdit *>()->text(), QKeySequence("Ctrl+Alt+M").toString(QKeySequence::NativeText));
+    // The second Escape cancels the dialog.
+    type(Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(config.settingsPath()));
+}
+
+namespace {
+
 QString spokenName(QWidget *editor)
 {
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
@@ -455,8 +573,10 @@ void SettingsDialogTest::everyTextIsTranslatable()
 
     const auto marked = [](const QString &text) { return text.startsWith('~'); };
     QStringList shown{dialog.windowTitle()};
+    // The hotkey's refusal line is empty until a chord is refused.
     for (QLabel *label : dialog.findChildren<QLabel *>())
-        shown << label->text();
+        if (!label->text().isEmpty())
+            shown << label->text();
     for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
         shown << button->text();
     auto *colors = dialog.findChild<QComboBox *>();
