@@ -1,5 +1,6 @@
 #include "hotkey/HotkeyListener.h"
 
+#include "hotkey/DoubleTap.h"
 #include "hotkey/HotkeyMatch.h"
 #include "hotkey/HotkeySession.h"
 #include "overlay/OverlayStarter.h"
@@ -7,7 +8,9 @@
 #include "x11/ScreenScale.h"
 #include "x11/XcbPtr.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QStyleHints>
 #include <QtDebug>
 
 #include <X11/Xlib-xcb.h>
@@ -15,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -76,6 +80,11 @@ void HotkeyListener::reloadSettings()
 {
     const settings::Store store;
     hotkey::Triggers triggers{store.read(settings::hotkey), store.read(settings::enableDoubleCtrl)};
+    const int stored = store.read(settings::doubleCtrlWindowMs, INT_MIN);
+    // The desktop's setting, as Qt has it now (xsettings or the theme's).
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    triggers.doubleCtrlWindowMs = hotkey::DoubleTap::windowFor(
+        interval, stored == INT_MIN ? std::nullopt : std::optional<int>(stored));
     {
         const std::lock_guard<std::mutex> lock(newsMutex);
         pendingTriggers = std::move(triggers);

@@ -30,6 +30,7 @@ constexpr uint16_t kMeta = 0x40;    // Mod4: Super in the usual modifier mapping
 struct Triggers {
     QString hotkey;          // a key sequence text; empty: none
     bool doubleCtrl = false; // double-tap Ctrl
+    uint32_t doubleCtrlWindowMs = 400; // DoubleTap::windowFor
 };
 
 using KeyCodes = QVector<uint8_t>; // sorted, no repeats

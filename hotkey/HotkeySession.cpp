@@ -75,6 +75,8 @@ HotkeySession::~HotkeySession()
 void HotkeySession::apply(const Triggers &triggers)
 {
     setHotkey(triggers.hotkey);
+    if (doubleTap.window() != triggers.doubleCtrlWindowMs)
+        doubleTap = DoubleTap(triggers.doubleCtrlWindowMs);
     setDoubleCtrl(triggers.doubleCtrl);
 }
 
@@ -133,7 +135,7 @@ void HotkeySession::setDoubleCtrl(bool on)
     if (*inputOpcode == 0)
         return;
     doubleCtrl = on;
-    doubleTap = DoubleTap();
+    doubleTap = DoubleTap(doubleTap.window());
     ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
     const uint32_t keys = x11::rawBit(x11::kRawKeyPress) | x11::rawBit(x11::kRawKeyRelease)
                           | x11::rawBit(x11::kRawButtonPress);

@@ -65,6 +65,10 @@ inline constexpr BoolKey ignoreShakeInFullScreen{"ignoreShakeInFullScreen", true
 // WM_CLASS instance or class names of programs the shake leaves alone.
 inline constexpr ListKey shakeExcludedPrograms{"shakeExcludedPrograms"};
 
+// Double-tap Ctrl's window, ms. Absent, the desktop's double-click interval
+// holds (its reader passes that as the fallback); no dialog row.
+inline constexpr IntKey doubleCtrlWindowMs{"doubleCtrlWindowMs", 400, 100, 1000, 100, 1000};
+
 // One look at the store for the length of one operation, in the file format
 // and places of Qt's per-user store for organization "Ringcast" and
 // application "Settings": the user's Ringcast/Settings.conf, then the
