@@ -79,7 +79,7 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QCOMPARE(clear->text(), QStringLiteral("Clear"));
     auto *programs = qobject_cast<QLineEdit *>(rows.last().editor);
     QVERIFY(programs);
-    QCOMPARE(programs->text(), QString());
+    QCOMPARE(programs->text(), defaultKeys().value("shakeExcludedPrograms"));
     QCOMPARE(programs->placeholderText(), QStringLiteral("Comma-separated window classes"));
 
     // The last row: OK, then Cancel, and nothing else.
@@ -185,11 +185,14 @@ void SettingsDialogTest::programsShownAndWritten_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed"); // what replaces it, or "unchanged"
     QTest::addColumn<QString>("written");
-    QTest::newRow("no key, nothing typed") << QByteArray("absent") << "" << "unchanged" << "@Invalid()";
+    // Without the key the default shows: the remote-desktop and VM viewers.
+    const QString viewers = defaultKeys().value("shakeExcludedPrograms");
+    QTest::newRow("no key, nothing typed") << QByteArray("absent") << viewers << "unchanged" << viewers;
+    QTest::newRow("an empty list in the file") << QByteArray("") << "" << "unchanged" << "@Invalid()";
     QTest::newRow("two names") << QByteArray("mpv, XTerm") << "mpv, XTerm" << "unchanged" << "mpv, XTerm";
     QTest::newRow("one name") << QByteArray("mpv") << "mpv" << "unchanged" << "mpv";
     QTest::newRow("typed with blanks and empty names")
-        << QByteArray("absent") << "" << " mpv ,, XTerm ,  " << "mpv, XTerm";
+        << QByteArray("absent") << viewers << " mpv ,, XTerm ,  " << "mpv, XTerm";
     QTest::newRow("emptied") << QByteArray("mpv, XTerm") << "mpv, XTerm" << " , " << "@Invalid()";
     QTest::newRow("quoted in the file") << QByteArray("\"my game\", vlc") << "my game, vlc" << "unchanged"
                                         << "my game, vlc";
