@@ -36,6 +36,7 @@ private slots:
     void backspaceAndDeleteClearTheHotkey();
     void escapeWhileRecordingCancelsTheRecordingOnly();
     void screenReaderHearsEachLabel();
+    void mnemonicsReachEveryRow();
     void windowNamesItsMenuEntry();
     void everyTextIsTranslatable();
 
@@ -76,7 +77,7 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QCOMPARE(hotkeyRow->count(), 3);
     auto *clear = qobject_cast<QPushButton *>(hotkeyRow->itemAt(2)->widget());
     QVERIFY(clear);
-    QCOMPARE(clear->text(), QStringLiteral("Clear"));
+    QCOMPARE(clear->text(), QStringLiteral("Cle&ar"));
     auto *programs = qobject_cast<QLineEdit *>(rows.last().editor);
     QVERIFY(programs);
     QCOMPARE(programs->text(), defaultKeys().value("shakeExcludedPrograms"));
@@ -90,8 +91,8 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
     auto *cancel = qobject_cast<QPushButton *>(buttons->itemAt(1)->widget());
     QVERIFY(ok && cancel);
-    QCOMPARE(ok->text(), QStringLiteral("OK"));
-    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(ok->text(), QStringLiteral("&OK"));
+    QCOMPARE(cancel->text(), QStringLiteral("&Cancel"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(ok->geometry().right() < cancel->geometry().left());
@@ -537,9 +538,37 @@ void SettingsDialogTest::screenReaderHearsEachLabel()
         if (!qobject_cast<QComboBox *>(editor))
             QCOMPARE(spokenName(editor), spoken.at(i));
     }
-    // The buddies show no mnemonic and take no shortcut.
-    for (QLabel *label : dialog.findChildren<QLabel *>())
-        QVERIFY2(!label->text().contains('&'), qPrintable(label->text()));
+}
+
+// Each label and button has a mnemonic of its own, and Alt with its letter
+// takes the focus to its row's editor (a check box toggles as well, as
+// every check box does).
+void SettingsDialogTest::mnemonicsReachEveryRow()
+{
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    QSet<QChar> letters;
+    for (const auto &[text, letter] : mnemonics(&dialog)) {
+        QVERIFY2(!letter.isNull(), qPrintable(text));
+        QVERIFY2(!letters.contains(letter), qPrintable(text));
+        letters.insert(letter);
+    }
+    QCOMPARE(letters.size(), dialogRows(&dialog).size() + 3); // and Clear, OK, Cancel
+
+    for (const DialogRow &row : dialogRows(&dialog)) {
+        buttonFor(&dialog, "OK")->setFocus();
+        auto *checkBox = qobject_cast<QCheckBox *>(row.editor);
+        const bool wasChecked = checkBox && checkBox->isChecked();
+        const QChar letter = mnemonicOf(row.text);
+        QTest::keyClick(QApplication::focusWidget(), letter.toLatin1(), Qt::AltModifier);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus == row.editor || row.editor->isAncestorOf(focus), qPrintable(row.caption));
+        if (checkBox) {
+            QTRY_COMPARE(checkBox->isChecked(), !wasChecked);
+            checkBox->setChecked(wasChecked);
+        }
+    }
+    QVERIFY(dialog.isVisible());
 }
 
 void SettingsDialogTest::windowNamesItsMenuEntry()
