@@ -2,6 +2,7 @@
 
 #include "settings/HotkeyRule.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -48,9 +49,92 @@ Qt::KeyboardModifiers heldAfter(const QKeyEvent &event)
     return held;
 }
 
+// To assistive technology the editor is one editable text: named by its
+// label, its text the chord it shows (while recording, the modifiers held).
+// Qt would give a nameless filler with the line edit inside it.
+class HotkeyEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit HotkeyEditAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text which) const override
+    {
+        return which == QAccessible::Value ? shown() : QAccessibleWidget::text(which);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        return state;
+    }
+
+    // The text, read only: no selection, the caret at its end.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return shown().size(); }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return shown().mid(start, end - start); }
+    int characterCount() const override { return shown().size(); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    QString shown() const
+    {
+        const auto *line = widget()->findChild<QLineEdit *>();
+        return line ? line->text() : QString();
+    }
+};
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HotkeyEdit") && object && object->isWidgetType())
+        return new HotkeyEditAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
-HotkeyEdit::HotkeyEdit(QWidget *parent) : QKeySequenceEdit(parent), display(findChild<QLineEdit *>()) {}
+HotkeyEdit::HotkeyEdit(QWidget *parent) : QKeySequenceEdit(parent), display(findChild<QLineEdit *>())
+{
+    static const bool factoryInstalled = (QAccessible::installFactory(accessibleFor), true);
+    Q_UNUSED(factoryInstalled)
+    if (display) {
+        announced = display->text();
+        connect(display, &QLineEdit::textChanged, this, &HotkeyEdit::announce);
+    }
+}
+
+// Tells assistive technology what the editor shows now.
+void HotkeyEdit::announce(const QString &shown)
+{
+    if (shown == announced)
+        return;
+    const QString before = announced;
+    announced = shown;
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextUpdateEvent event(this, 0, before, shown);
+    QAccessible::updateAccessibility(&event);
+}
 
 void HotkeyEdit::keyPressEvent(QKeyEvent *event)
 {

@@ -36,8 +36,10 @@ private:
     void showHeld(Qt::KeyboardModifiers held);
     void cancelRecording();
     void take(const QKeySequence &recorded);
+    void announce(const QString &shown);
 
     QLineEdit *display; // the base's own line edit
+    QString announced; // the text assistive technology was last told of
     QKeySequence previous;
     bool recording = false;
 };

@@ -37,6 +37,7 @@ private slots:
     void escapeWhileRecordingCancelsTheRecordingOnly();
     void screenReaderHearsEachLabel();
     void mnemonicsReachEveryRow();
+    void hotkeyEditorIsOneEditableText();
     void windowNamesItsMenuEntry();
     void everyTextIsTranslatable();
 
@@ -569,6 +570,29 @@ void SettingsDialogTest::mnemonicsReachEveryRow()
         }
     }
     QVERIFY(dialog.isVisible());
+}
+
+// Assistive technology finds one editable text named by the label, the
+// chord as its text, and no child.
+void SettingsDialogTest::hotkeyEditorIsOneEditableText()
+{
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    QWidget *hotkey = editorFor(&dialog, "Hotkey:");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(hotkey);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->childCount(), 0);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Hotkey"));
+    QVERIFY(accessible->state().editable);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    const QString shown = QKeySequence("Ctrl+Alt+M").toString(QKeySequence::NativeText);
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    QCOMPARE(accessible->text(QAccessible::Value), shown);
+    hotkey->setFocus();
+    type(Qt::Key_F9, Qt::ControlModifier);
+    QCOMPARE(text->text(0, text->characterCount()), QKeySequence("Ctrl+F9").toString(QKeySequence::NativeText));
 }
 
 void SettingsDialogTest::windowNamesItsMenuEntry()
