@@ -1,6 +1,7 @@
 #include "overlay/EffectPaint.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
+#include "tests/overlay/ShapedOracle.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -217,7 +218,7 @@ void OverlayPaintTest::framesSeenEmptyPaintNothing()
         ++empty;
         effectpaint::paintBlended(image, frame);
         QVERIFY2(transparent(image), qPrintable(QStringLiteral("frame %1, blended").arg(frames)));
-        effectpaint::paintShaped(image, frame, mask);
+        oracle::paintShaped(image, frame, mask);
         QVERIFY2(transparent(image), qPrintable(QStringLiteral("frame %1, shaped").arg(frames)));
     }
     qInfo("%d of %d frames empty", empty, frames);

@@ -2,6 +2,7 @@
 #include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
+#include "tests/overlay/ShapedOracle.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPainter>
@@ -280,7 +281,7 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
             canvas.paint(buffer, frame);
             QImage plain(buffer.size(), QImage::Format_ARGB32_Premultiplied), mask;
             plain.setDevicePixelRatio(ratio);
-            effectpaint::paintShaped(plain, frame, mask);
+            oracle::paintShaped(plain, frame, mask);
             if (frame.effect == animation::Rings && effectpaint::ringsGlow(frame)) {
                 QImage unshaped(buffer.size(), QImage::Format_ARGB32_Premultiplied);
                 unshaped.setDevicePixelRatio(ratio);
