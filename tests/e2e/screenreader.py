@@ -129,17 +129,29 @@ def main():
                 return node
         return None
 
+    def on(node, name, role):
+        return node is not None and node.getRoleName() == role and (node.name == name or role == "combo box")
+
     for name, letter, role in ROWS:
-        # Tab first, so that every row is a move of the focus.
-        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        # Each press a move of the focus, and never from the hotkey editor,
+        # which takes Alt and a letter as a chord.
+        for _ in range(3):
+            now = focused()
+            if not (on(now, name, role) or on(now, "Hotkey", "text")):
+                break
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            before = (now.getRoleName(), now.name)
+            wait_for(lambda: (lambda f: f is None or (f.getRoleName(), f.name) != before)(focused()), 2)
         subprocess.run(["xdotool", "key", "alt+" + letter], check=True)
-        node = wait_for(lambda: (lambda f: f if f is not None and f.getRoleName() == role
-                                 and (f.name == name or role == "combo box") else None)(focused()), 5)
+        node = wait_for(lambda: (lambda f: f if on(f, name, role) else None)(focused()), 5)
         check(node is not None, "Alt+%s: the focus is on %r, not %s" % (
             letter, getattr(focused(), "name", None), name))
         if role == "check box":
             # Its mnemonic toggles it too; put it back.
             subprocess.run(["xdotool", "key", "space"], check=True)
+    # Nothing was recorded on the way.
+    if hotkey:
+        check(text_of(hotkey[0]) == "Ctrl+Alt+M", "the hotkey editor reads %r at the end" % text_of(hotkey[0]))
 
 
 if __name__ == "__main__":
