@@ -4,7 +4,7 @@
 #include "overlay/EffectPaint.h"
 #include "overlay/FrameUpload.h"
 #include "overlay/ShapedCanvas.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsSnapshot.h"
 #include "x11/QtConnection.h"
 
 #include <QDateTime>
@@ -69,7 +69,6 @@ Ringcast::Ringcast(QWidget *parent)
     connect(animationTimer, &QTimer::timeout, this, &Ringcast::onTimeout);
     hide();
     markWindow();
-    loadSettings();
 }
 
 // Compositing managers draw shadows by their own rules, read as the window
@@ -88,16 +87,14 @@ void Ringcast::markWindow()
 
 Ringcast::~Ringcast() = default;
 
-void Ringcast::loadSettings()
+void Ringcast::setLook(const settings::Look &look)
 {
     catchUp();
-    // Bounded: a hand-edited file may hold anything.
-    const settings::Store store;
-    maxRadius = store.readBounded(settings::maxRadius, maxRadius);
-    animationSpeed = store.readBounded(settings::animationSpeed, animationSpeed);
-    colorMode = store.read(settings::colorMode, colorMode);
-    sizeMultiplierPercent = store.readBounded(settings::sizeMultiplierPercent, sizeMultiplierPercent);
-    enableAnimation = store.read(settings::enableAnimation);
+    maxRadius = look.maxRadius;
+    animationSpeed = look.animationSpeed;
+    colorMode = look.colorMode;
+    sizeMultiplierPercent = look.sizeMultiplierPercent;
+    enableAnimation = look.enableAnimation;
 }
 
 void Ringcast::setClock(std::function<qint64()> newClock)

@@ -22,6 +22,9 @@ namespace effectpaint {
 struct Frame;
 class ShapedCanvas;
 }
+namespace settings {
+struct Look;
+}
 
 // The click-through overlay that plays one pointer-finding animation at a
 // time: hidden while idle, shown centred on the pointer while running.
@@ -38,8 +41,9 @@ public:
     explicit Ringcast(QWidget *parent = nullptr);
     ~Ringcast() override;
 
-    // Rereads the overlay's settings; a running animation goes on with them.
-    void loadSettings();
+    // The overlay's settings; a running animation goes on with them. Until
+    // the first call, the defaults.
+    void setLook(const settings::Look &look);
 
     // Test seams: wall clock (ms since the epoch) and random source.
     void setClock(std::function<qint64()> clock);

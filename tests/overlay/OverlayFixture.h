@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/Ringcast.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@ class Overlay {
 public:
     explicit Overlay(int effect, const QPoint &at = QPoint(500, 400)) : random(1)
     {
+        widget.setLook(settings::read(settings::Store()).look);
         widget.setClock([] { return qint64(1000); });
         widget.setRandomGenerator(&random);
         widget.forceEffect(Ringcast::EffectKind(effect));

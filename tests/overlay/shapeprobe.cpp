@@ -3,6 +3,7 @@
 // own, for environments (QT_SCALE_FACTOR) that must be set before Qt starts.
 // Usage: shapeprobe EFFECT TICKS
 #include "overlay/Ringcast.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
         return 2;
     QRandomGenerator random(1);
     Ringcast overlay;
+    overlay.setLook(settings::read(settings::Store()).look);
     overlay.setClock([] { return qint64(1000); });
     overlay.setRandomGenerator(&random);
     overlay.forceEffect(Ringcast::EffectKind(args.at(1).toInt()));

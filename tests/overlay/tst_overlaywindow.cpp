@@ -1,4 +1,5 @@
 #include "overlay/Ringcast.h"
+#include "settings/SettingsSnapshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
 
@@ -78,6 +79,7 @@ void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain()
     else
         config.write(ini);
     Ringcast overlay;
+    overlay.setLook(settings::read(settings::Store()).look);
     QVERIFY(!x.findOverlay());
     overlay.startAnimation(point);
     QTRY_VERIFY(x.findOverlay().has_value());
