@@ -4,7 +4,6 @@
 #include "settings/HotkeyRule.h"
 
 #include <QKeySequence>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <xkbcommon/xkbcommon.h>
@@ -132,14 +131,6 @@ bool onlyModifiers(const QString &text)
                        [](const QString &part) { return names.contains(part.trimmed().toLower()); });
 }
 
-// Super, as X and desktops name the key, is Qt's Meta.
-QString withSuperAsMeta(const QString &text)
-{
-    static const QRegularExpression super(QStringLiteral("(^|\\+)\\s*super\\s*\\+"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return QString(text).replace(super, QStringLiteral("\\1Meta+"));
-}
-
 ParsedHotkey unusable(const QString &name, const char *reason)
 {
     ParsedHotkey parsed;
@@ -154,7 +145,7 @@ ParsedHotkey parseHotkey(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return {};
-    const QKeySequence sequence = QKeySequence::fromString(withSuperAsMeta(text), QKeySequence::PortableText);
+    const QKeySequence sequence = QKeySequence::fromString(hotkeyrule::withSuperAsMeta(text), QKeySequence::PortableText);
     if (sequence.count() > 1)
         return unusable(sequence.toString(QKeySequence::PortableText), "it has more than one key combination");
     const int combined = sequence.isEmpty() ? int(Qt::Key_unknown) : sequence[0];

@@ -1,5 +1,6 @@
 #include "settings/HotkeyRule.h"
 
+#include <QRegularExpression>
 #include <Qt>
 
 namespace hotkeyrule {
@@ -33,6 +34,14 @@ QString ruleText()
 {
     return QStringLiteral("a hotkey needs Ctrl, Alt or Super unless its key types nothing "
                           "(F1-F35, Pause, Print, Scroll Lock, media keys)");
+}
+
+QString withSuperAsMeta(const QString &text)
+{
+    // Not shared: the listener's thread and the GUI thread both read texts.
+    const QRegularExpression super(QStringLiteral("(^|\\+)\\s*super\\s*\\+"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    return QString(text).replace(super, QStringLiteral("\\1Meta+"));
 }
 
 } // namespace hotkeyrule

@@ -15,5 +15,8 @@ bool typesNothing(int qtKey);
 bool leavesTypingAlone(int chord);
 // The rule, for the log.
 QString ruleText();
+// A stored text as Qt reads key sequences: Super, as X and desktops name
+// the key, written as Qt's Meta.
+QString withSuperAsMeta(const QString &text);
 
 } // namespace hotkeyrule

@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "settings/HotkeyEdit.h"
+#include "settings/HotkeyRule.h"
 #include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowIdentity.h"
@@ -191,7 +192,8 @@ void SettingsDialog::loadSettings()
     shakeDistanceSpinBox->setValue(store.read(settings::shakeDistance));
     shakeWindowSpinBox->setValue(store.read(settings::shakeWindowMs));
     shakeAlternationsSpinBox->setValue(store.read(settings::shakeAlternations));
-    hotkeyEdit->setKeySequence(QKeySequence::fromString(store.read(settings::hotkey), QKeySequence::PortableText));
+    hotkeyEdit->setKeySequence(
+        QKeySequence::fromString(hotkeyrule::withSuperAsMeta(store.read(settings::hotkey)), QKeySequence::PortableText));
     enableDoubleCtrlCheckBox->setChecked(store.read(settings::enableDoubleCtrl));
     ignoreShakeWhileDraggingCheckBox->setChecked(store.read(settings::ignoreShakeWhileDragging));
     ignoreShakeInFullScreenCheckBox->setChecked(store.read(settings::ignoreShakeInFullScreen));

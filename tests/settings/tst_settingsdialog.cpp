@@ -29,6 +29,7 @@ private slots:
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
     void hotkeyRowTakesOneChord();
+    void hotkeyWrittenWithSuper();
     void hotkeyRowLeavesDialogKeysAlone();
     void hotkeyRowRefusesTypingKeys_data();
     void hotkeyRowRefusesTypingKeys();
@@ -314,6 +315,16 @@ void SettingsDialogTest::hotkeyRowTakesOneChord()
     QCOMPARE(hotkeyShown(dialog), QStringLiteral("Meta+K"));
     buttonFor(&dialog, "OK")->click();
     QCOMPARE(generalKeys(config.read()).value("hotkey"), QStringLiteral("Meta+K"));
+}
+
+// Super, as desktops name it, is read as Qt's Meta: OK keeps the chord.
+void SettingsDialogTest::hotkeyWrittenWithSuper()
+{
+    config.write("[General]\nhotkey=super+F\n");
+    SettingsDialog dialog;
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Meta+F"));
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), QStringLiteral("Meta+F"));
 }
 
 void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
