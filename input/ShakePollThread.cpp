@@ -55,12 +55,13 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *starter)
 }
 
 ShakePollThread::ShakePollThread(QObject *starter)
-    : guard(link.xcb(), link.rootWindow()),
+    : guard(link.xcb()),
       starter(starter),
       startNs(monotonicNs()),
       wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     poll.hooks.readPosition = [this] { return pointer(); };
+    poll.hooks.screen = [this] { return lastGroup; };
     poll.hooks.buttonHeld = [this] { return link.buttonHeld(); };
     poll.hooks.mayStart = [this] { return allowed(); };
     poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -71,12 +72,11 @@ ShakePollThread::ShakePollThread(QObject *starter)
 }
 
 // By name, with arguments Qt copies: the GUI thread picks the screen and
-// converts, as for a hotkey press. The poll's connection is on the
-// display's default X screen, Qt's first.
+// converts, as for a hotkey press, on the X screen of the last read.
 void ShakePollThread::post(const QPoint &native)
 {
     if (!QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, native),
-                                   Q_ARG(int, 0)))
+                                   Q_ARG(int, lastGroup)))
         qWarning() << "Could not reach the overlay for a mouse shake";
 }
 
@@ -136,7 +136,9 @@ void ShakePollThread::watchScreens()
 
 void ShakePollThread::publishScreens()
 {
-    QVector<ScreenScale> current = currentScreens();
+    QVector<QVector<ScreenScale>> current;
+    for (QVector<ScreenScale> group = currentScreens(0); !group.isEmpty(); group = currentScreens(current.size()))
+        current.append(group);
     const std::lock_guard<std::mutex> lock(mutex);
     newScreens = std::move(current);
     screensChanged = true;
@@ -191,7 +193,9 @@ void ShakePollThread::takeChanges()
         const std::lock_guard<std::mutex> lock(mutex);
         if (screensChanged) {
             // A copy of the elements: no Qt data is shared between threads.
-            screens = QVector<ScreenScale>(newScreens.cbegin(), newScreens.cend());
+            screens.clear();
+            for (const QVector<ScreenScale> &group : newScreens)
+                screens.append(QVector<ScreenScale>(group.cbegin(), group.cend()));
             screensChanged = false;
         }
         if (settingsChanged)
@@ -230,18 +234,19 @@ void ShakePollThread::waitForEvents()
 // The checks of the moment of a detection, on the poll's own connection.
 bool ShakePollThread::allowed()
 {
-    QVector<QRect> monitors;
-    for (const ScreenScale &screen : screens)
-        monitors.append(screen.nativeGeometry);
+    ShakeGuard::Place place{link.rootWindow(), {}};
+    for (const ScreenScale &screen : screens.value(lastGroup))
+        place.monitors.append(screen.nativeGeometry);
     const ShakeSettings &settings = poll.settings();
-    return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, monitors);
+    return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, place);
 }
 
 QPoint ShakePollThread::pointer()
 {
     if (const std::optional<QPoint> native = link.nativePos()) {
         lastNative = *native;
-        lastRead = nativeToLogical(*native, screens);
+        lastGroup = qtScreenGroup(link.screen(), link.defaultScreen());
+        lastRead = nativeToLogical(*native, screens.value(lastGroup));
     }
     // Motion that came along with the reply is taken up after the tick.
     if (link.takeEvents(false))
