@@ -31,7 +31,7 @@ Notice notice(const QString &hotkey, bool shake)
         call = QCoreApplication::translate("FirstRunNotice", "No hotkey is set and the mouse shake is off.");
     const QString settings = QCoreApplication::translate(
         "FirstRunNotice",
-        "To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.");
+        "To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.");
     return {QCoreApplication::translate("FirstRunNotice", "Ringcast is running"), call + QLatin1Char('\n') + settings};
 }
 
