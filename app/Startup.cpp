@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/SettingsRequests.h"
+#include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
@@ -184,7 +185,18 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
     return notifier;
 }
 
-int runNormal(QApplication &app, uint32_t claimWindow)
+// The Wayland triggers reread after the other parts: after an external save,
+// and after each settings request of this copy (the dialog has ended by then).
+void connectWaylandSettings(wayland::Triggers *triggers, SettingsFileWatcher *watcher, GlobalKeyHandler *keyHandler)
+{
+    if (!triggers)
+        return;
+    const auto reread = [triggers] { triggers->reloadSettings(); };
+    QObject::connect(watcher, &SettingsFileWatcher::changed, keyHandler, reread);
+    QObject::connect(keyHandler, &GlobalKeyHandler::openSettings, keyHandler, reread, Qt::DirectConnection);
+}
+
+int runNormal(QApplication &app, uint32_t claimWindow, const wayland::DisplayClaim &waylandClaim)
 {
     if (waylandSession())
         qWarning() << kWaylandSession;
@@ -206,6 +218,10 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
+    std::optional<wayland::Triggers> waylandTriggers;
+    if (wayland::session())
+        waylandTriggers.emplace(waylandClaim, [overlay = overlay.get()] { overlay->startAnimation(QCursor::pos()); });
+    connectWaylandSettings(waylandTriggers ? &*waylandTriggers : nullptr, watcher.get(), keyHandler.get());
     const auto notifier = firstRunNotice(watcher.get());
     app.installEventFilter(keyHandler.get());
     hotkeyListener->start();
@@ -230,6 +246,8 @@ int runRingcast(int &argc, char **argv)
     // Asked before Qt starts: a copy that plays it is the quicker for it.
     std::optional<locate::Request> located;
     if (first == Mode::Locate) {
+        if (wayland::locateRunningCopy())
+            return 0;
         located = locate::request();
         if (located->outcome == locate::Request::Outcome::Delivered)
             return 0;
@@ -263,12 +281,13 @@ int runRingcast(int &argc, char **argv)
         return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every
     // animation twice.
+    const wayland::DisplayClaim waylandClaim;
     uint32_t claimWindow = 0;
-    if (claimDisplay(&claimWindow) == DisplayClaim::Taken) {
+    if (waylandClaim.taken() || claimDisplay(&claimWindow) == DisplayClaim::Taken) {
         qWarning() << kAlreadyRunning;
         return 0;
     }
     if (options.debug)
         qDebug() << "Running in debug mode";
-    return runNormal(app, claimWindow);
+    return runNormal(app, claimWindow, waylandClaim);
 }
