@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -53,6 +54,19 @@ QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text, bool checked)
     checkBox->setChecked(checked);
     layout->addWidget(checkBox);
     return checkBox;
+}
+
+// In a Wayland session a client sees the pointer and the keys only over its
+// X11 (XWayland) windows: said under the rows of the triggers that watch them.
+void addWaylandNote(QVBoxLayout *layout, QCheckBox *checkBox)
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    auto *note = new QLabel(SettingsDialog::tr("In a Wayland session this works only over X11 (XWayland) windows."));
+    note->setWordWrap(true);
+    note->setIndent(checkBox->style()->pixelMetric(QStyle::PM_IndicatorWidth));
+    checkBox->setAccessibleDescription(note->text());
+    layout->addWidget(note);
 }
 
 // The names as typed between commas, blanks and empty ones dropped.
@@ -101,6 +115,7 @@ void SettingsDialog::initUI()
 
     enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"), false);
     enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"), true);
+    addWaylandNote(layout, enableShakeCheckBox);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
     shakeDistanceSpinBox->setValue(settings::shakeDistance.defaultValue);
@@ -140,6 +155,7 @@ void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
     addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
     connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
     enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"), settings::enableDoubleCtrl.defaultValue);
+    addWaylandNote(layout, enableDoubleCtrlCheckBox);
 }
 
 void SettingsDialog::loadSettings()
