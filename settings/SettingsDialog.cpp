@@ -103,16 +103,25 @@ void SettingsDialog::initUI()
     auto *layout = new QVBoxLayout(this);
 
     maxRadiusSpinBox = spinBoxFor(settings::maxRadius);
+    //: The largest size the animation reaches around the pointer, in pixels.
     addRow(layout, tr("Max Radius:"), maxRadiusSpinBox);
     animationSpeedSpinBox = spinBoxFor(settings::animationSpeed);
     addRow(layout, tr("Animation Speed:"), animationSpeedSpinBox);
     colorModeComboBox = new QComboBox;
-    colorModeComboBox->addItems({tr("White"), tr("Red"), tr("Rainbow")});
+    colorModeComboBox->addItems({
+        //: A colour of the rings, an item of the list "Ring Color:".
+        tr("White"),
+        //: A colour of the rings, an item of the list "Ring Color:".
+        tr("Red"),
+        //: The rings in changing colours of the rainbow.
+        tr("Rainbow")});
     addRow(layout, tr("Ring Color:"), colorModeComboBox);
     sizeMultiplierSpinBox = spinBoxFor(settings::sizeMultiplierPercent);
     sizeMultiplierSpinBox->setValue(settings::sizeMultiplierPercent.defaultValue);
+    //: How large the animation is drawn, in percent of its normal size.
     addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
 
+    //: When off, nothing plays at all, whatever would start it.
     enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"), false);
     enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"), true);
     addWaylandNote(layout, enableShakeCheckBox);
@@ -122,18 +131,22 @@ void SettingsDialog::initUI()
     addRow(layout, tr("Shake Distance (px):"), shakeDistanceSpinBox);
     shakeWindowSpinBox = spinBoxFor(settings::shakeWindowMs);
     shakeWindowSpinBox->setValue(settings::shakeWindowMs.defaultValue);
+    //: A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.
     addRow(layout, tr("Shake Window (ms):"), shakeWindowSpinBox);
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
     shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
+    //: How many times the mouse must change direction (left, right) to count as a shake.
     addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
     addTriggerRows(layout);
 
+    //: Any mouse button held down counts, not only a drag and drop.
     ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"),
                                                    settings::ignoreShakeWhileDragging.defaultValue);
     ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In Full Screen"),
                                                   settings::ignoreShakeInFullScreen.defaultValue);
     shakeExcludedProgramsLineEdit = new QLineEdit;
     shakeExcludedProgramsLineEdit->setPlaceholderText(tr("Comma-separated window classes"));
+    //: The programs over whose windows a shake plays nothing.
     addRow(layout, tr("Programs Without Shake:"), shakeExcludedProgramsLineEdit);
 
     auto *buttons = new QHBoxLayout;
@@ -149,11 +162,13 @@ void SettingsDialog::initUI()
 void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
 {
     hotkeyEdit = new HotkeyEdit;
+    //: A button beside the hotkey: removes the hotkey, so none is set.
     auto *clearButton = new QPushButton(tr("Clear"));
     // Not the default button: Return in the dialog stays OK's.
     clearButton->setAutoDefault(false);
     addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
     connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
+    //: Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.
     enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"), settings::enableDoubleCtrl.defaultValue);
     addWaylandNote(layout, enableDoubleCtrlCheckBox);
 }
