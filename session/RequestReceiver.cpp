@@ -44,10 +44,11 @@ void RequestReceiver::readAll()
     int valid = 0;
     int refused = 0;
     for (int i = 0; i < kPerWake; ++i) {
-        bool ok = false;
-        if (!readOne(&ok))
+        const Read read = readOne();
+        if (read == Read::None)
             break;
-        ok ? ++valid : ++refused;
+        valid += read == Read::Valid;
+        refused += read == Read::Refused;
     }
     if (refused)
         qDebug() << "Ignored" << refused << "malformed request(s) on the Wayland display's socket";
@@ -55,7 +56,7 @@ void RequestReceiver::readAll()
         emit locate();
 }
 
-bool RequestReceiver::readOne(bool *valid)
+RequestReceiver::Read RequestReceiver::readOne()
 {
     // One byte more than a request: a longer datagram shows as too long.
     char data[kLocateRequestSize + 1];
@@ -69,10 +70,10 @@ bool RequestReceiver::readOne(bool *valid)
     const ssize_t size = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
     if (size < 0) {
         if (errno == EINTR)
-            return true;
+            return Read::Interrupted;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             qWarning("Cannot read the Wayland display's request socket: %s", std::strerror(errno));
-        return false;
+        return Read::None;
     }
     // A forged datagram may pass descriptors: those that fitted are ours now.
     for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
@@ -84,9 +85,9 @@ bool RequestReceiver::readOne(bool *valid)
                 ::close(passed);
             }
         }
-    *valid = !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && isLocateRequest(data, std::size_t(size))
-             && fromThisUser(message);
-    return true;
+    const bool valid = !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && isLocateRequest(data, std::size_t(size))
+                       && fromThisUser(message);
+    return valid ? Read::Valid : Read::Refused;
 }
 
 } // namespace session

@@ -22,9 +22,11 @@ signals:
     void locate();
 
 private:
+    enum class Read { None, Valid, Refused, Interrupted };
+
     void readAll();
-    // Takes one datagram; false once none is left.
-    bool readOne(bool *valid);
+    // Takes one datagram, if one is there.
+    Read readOne();
 
     int fd;
     QSocketNotifier *notifier;
