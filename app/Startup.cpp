@@ -191,7 +191,7 @@ void connectWaylandSettings(wayland::Triggers *triggers, SettingsFileWatcher *wa
 {
     if (!triggers)
         return;
-    const auto reread = [triggers] { triggers->reloadSettings(); };
+    const auto reread = [triggers] { triggers->setHotkey(settings::Store().read(settings::hotkey)); };
     QObject::connect(watcher, &SettingsFileWatcher::changed, keyHandler, reread);
     QObject::connect(keyHandler, &GlobalKeyHandler::openSettings, keyHandler, reread, Qt::DirectConnection);
 }
@@ -221,6 +221,8 @@ int runNormal(QApplication &app, uint32_t claimWindow, const wayland::DisplayCla
     std::optional<wayland::Triggers> waylandTriggers;
     if (wayland::session())
         waylandTriggers.emplace(waylandClaim, [overlay = overlay.get()] { overlay->startAnimation(QCursor::pos()); });
+    if (waylandTriggers)
+        waylandTriggers->setHotkey(settings::Store().read(settings::hotkey));
     connectWaylandSettings(waylandTriggers ? &*waylandTriggers : nullptr, watcher.get(), keyHandler.get());
     const auto notifier = firstRunNotice(watcher.get());
     app.installEventFilter(keyHandler.get());

@@ -4,9 +4,9 @@
 #include "session/Claim.h"
 #include "session/Request.h"
 #include "session/RequestReceiver.h"
-#include "settings/SettingsStore.h"
 
 #include <QObject>
+#include <QString>
 #include <QtDebug>
 
 #include <cstdlib>
@@ -70,14 +70,13 @@ Triggers::Triggers(const DisplayClaim &claim, std::function<void()> play)
         QObject::connect(receiver, &session::RequestReceiver::locate, context.get(), [this] { this->play(); });
     }
     QObject::connect(portal.get(), &ShortcutPortal::activated, context.get(), [this] { this->play(); });
-    reloadSettings();
 }
 
 Triggers::~Triggers() = default;
 
-void Triggers::reloadSettings()
+void Triggers::setHotkey(const QString &hotkey)
 {
-    portal->bind(settings::Store().read(settings::hotkey));
+    portal->bind(hotkey);
 }
 
 } // namespace wayland

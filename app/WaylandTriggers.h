@@ -7,6 +7,7 @@ namespace session {
 class Claim;
 }
 class QObject;
+class QString;
 class ShortcutPortal;
 
 // The triggers of a Wayland session that need no X: "ringcast --locate"
@@ -40,7 +41,9 @@ private:
 };
 
 // A running copy's Wayland triggers: the claim's requests and the portal's
-// hotkey each call `play` (at the pointer) on the GUI thread.
+// hotkey each call `play` on the GUI thread, which plays at the pointer
+// wherever it finds it (on X, Qt's connection; on a Wayland overlay, its
+// probe). The hotkey is bound at the first setHotkey().
 class Triggers {
 public:
     Triggers(const DisplayClaim &claim, std::function<void()> play);
@@ -48,8 +51,9 @@ public:
     Triggers(const Triggers &) = delete;
     Triggers &operator=(const Triggers &) = delete;
 
-    // After a settings change: binds the stored hotkey anew if it changed.
-    void reloadSettings();
+    // The hotkey in Qt's portable text (empty: none), at start and after
+    // every settings change: bound anew through the portal if it changed.
+    void setHotkey(const QString &hotkey);
 
 private:
     std::function<void()> play;
