@@ -1,9 +1,7 @@
-#include "tests/e2e/PrivateBus.h"
+#include "tests/e2e/PortalBus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 using testsupport::RingcastProcess;
@@ -12,41 +10,6 @@ using testsupport::scaledTimeout;
 namespace {
 
 const QString kNoPortal = QStringLiteral("No desktop shortcut portal answers");
-
-// The stand-in portal (fakeshortcuts) on a private bus, and what it was asked.
-class PortalBus {
-public:
-    bool serve(const QStringList &args = {}) { return bus.ok() && bus.start(portal, FAKE_SHORTCUTS, args); }
-    ~PortalBus() { PrivateBus::end(portal); }
-    QString environment() const { return bus.environment(); }
-    void say(const QByteArray &line)
-    {
-        portal.write(line + '\n');
-        portal.waitForBytesWritten(scaledTimeout(5000));
-    }
-
-    // The calls of `kind` so far.
-    QList<QJsonObject> calls(const QString &kind)
-    {
-        portal.waitForReadyRead(0);
-        while (portal.canReadLine())
-            seen.append(QJsonDocument::fromJson(portal.readLine()).object());
-        QList<QJsonObject> found;
-        for (const QJsonObject &call : seen)
-            if (call.value("call").toString() == kind)
-                found.append(call);
-        return found;
-    }
-    bool waitForCalls(const QString &kind, int count)
-    {
-        return QTest::qWaitFor([&] { return calls(kind).size() >= count; }, scaledTimeout(5000));
-    }
-
-private:
-    PrivateBus bus;
-    QProcess portal;
-    QList<QJsonObject> seen;
-};
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "tests/e2e/PortalBus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/wayland/Sway.h"
 
@@ -52,6 +53,7 @@ private slots:
     void otherWaylandDisplayRunsItsOwnCopy();
     void locateReachesTheRunningCopy();
     void settingsDialogIsANormalWindow();
+    void portalHotkeyPlays();
 
 private:
     std::unique_ptr<wltest::Sway> sway;
@@ -78,6 +80,9 @@ void WaylandTriggersTest::secondStartFindsTheFirst()
     QCOMPARE(second.countLines(kAlreadyRunning), 1);
     QCOMPARE(second.countLines(kStarted), 0);
     QCOMPARE(first.waitForExit(200), RingcastProcess::kTimedOut);
+    // No session bus here: one word for the portal, one for the shake.
+    QCOMPARE(first.countLines(QStringLiteral("No desktop shortcut portal answers")), 1);
+    QCOMPARE(first.countLines(QStringLiteral("the mouse shake and double-tap Ctrl are seen only")), 1);
 }
 
 void WaylandTriggersTest::otherWaylandDisplayRunsItsOwnCopy()
@@ -124,6 +129,19 @@ void WaylandTriggersTest::settingsDialogIsANormalWindow()
     QVERIFY2(window.value("type").toString().endsWith(QLatin1String("con")), qPrintable(window.value("type").toString()));
     QVERIFY(window.value("visible").toBool());
     QCOMPARE(dialog.waitForExit(200), RingcastProcess::kTimedOut);
+}
+
+void WaylandTriggersTest::portalHotkeyPlays()
+{
+    PortalBus portal;
+    QVERIFY(portal.serve());
+    RingcastProcess copy(QStringList(), sway->clientEnv() << portal.environment());
+    QVERIFY(copy.waitForLine(QStringLiteral("Hotkey bound through the shortcut portal: CTRL+ALT+m"),
+                             scaledTimeout(10000)));
+    QVERIFY(sway->setCursor(QPoint(200, 150)));
+    portal.say("activate locate");
+    QVERIFY(copy.waitForLine(QStringLiteral("Animation started at position"), scaledTimeout(5000)));
+    QCOMPARE(copy.countLines(QStringLiteral("No desktop shortcut portal answers")), 0);
 }
 
 QTEST_GUILESS_MAIN(WaylandTriggersTest)
