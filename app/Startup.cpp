@@ -196,6 +196,17 @@ void connectWaylandSettings(wayland::Triggers *triggers, SettingsFileWatcher *wa
     QObject::connect(keyHandler, &GlobalKeyHandler::openSettings, keyHandler, reread, Qt::DirectConnection);
 }
 
+// The Wayland display's claim (none outside a Wayland session); false, with
+// the line, when another copy holds it.
+bool claimWayland(std::optional<wayland::DisplayClaim> &claim)
+{
+    claim.emplace();
+    if (!claim->taken())
+        return true;
+    qWarning() << kAlreadyRunning;
+    return false;
+}
+
 int runNormal(QApplication &app, uint32_t claimWindow, const wayland::DisplayClaim &waylandClaim)
 {
     if (waylandSession())
@@ -254,6 +265,10 @@ int runRingcast(int &argc, char **argv)
         if (located->outcome == locate::Request::Outcome::Delivered)
             return 0;
     }
+    // A second normal start on a Wayland display ends here, before Qt loads.
+    std::optional<wayland::DisplayClaim> waylandClaim;
+    if (first == Mode::Normal && !claimWayland(waylandClaim))
+        return 0;
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -283,13 +298,14 @@ int runRingcast(int &argc, char **argv)
         return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every
     // animation twice.
-    const wayland::DisplayClaim waylandClaim;
+    if (!waylandClaim && !claimWayland(waylandClaim))
+        return 0;
     uint32_t claimWindow = 0;
-    if (waylandClaim.taken() || claimDisplay(&claimWindow) == DisplayClaim::Taken) {
+    if (claimDisplay(&claimWindow) == DisplayClaim::Taken) {
         qWarning() << kAlreadyRunning;
         return 0;
     }
     if (options.debug)
         qDebug() << "Running in debug mode";
-    return runNormal(app, claimWindow, waylandClaim);
+    return runNormal(app, claimWindow, *waylandClaim);
 }

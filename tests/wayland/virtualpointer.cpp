@@ -68,6 +68,11 @@ int main()
             break;
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
+    // The client's ends of the globals too, or the sanitizer runs count them.
+    zwlr_virtual_pointer_manager_v1_destroy(globals.manager);
+    if (globals.seat)
+        wl_seat_destroy(globals.seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
