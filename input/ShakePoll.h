@@ -32,14 +32,14 @@ class ShakePoll {
 public:
     // What the poll reads and calls. Without `arm` there is no motion watch.
     struct Hooks {
-        std::function<QPoint()> pointer;
+        std::function<QPoint()> readPosition; // the pointer, as the poll measures it
         std::function<qint64()> clock; // ms since the epoch
-        std::function<void(const QPoint &)> start; // the effect at a detection
+        std::function<void(const QPoint &)> startEffect; // at a detection
         // Whether a button was held at the last pointer read; none: never.
         std::function<bool()> buttonHeld;
         // Asked at a detection, before the effect; false: it does not
         // fire (the hook says why). None: every detection fires.
-        std::function<bool()> allowed;
+        std::function<bool()> mayStart;
         std::function<bool()> arm;
         std::function<void()> disarm;
     };
@@ -51,7 +51,7 @@ public:
     bool setSettings(const ShakeSettings &settings);
     const ShakeSettings &settings() const { return current; }
     void setWatch(std::function<bool()> arm, std::function<void()> disarm);
-    void storePosition() { lastMousePos = hooks.pointer(); }
+    void storePosition() { lastMousePos = hooks.readPosition(); }
 
     ShakeSchedule::State state() const { return shakeSchedule.state(); }
     qint64 nextTick(qint64 now) { return shakeSchedule.scheduleFrom(now); }

@@ -60,12 +60,12 @@ ShakePollThread::ShakePollThread(QObject *starter)
       startNs(monotonicNs()),
       wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    poll.hooks.pointer = [this] { return pointer(); };
+    poll.hooks.readPosition = [this] { return pointer(); };
     poll.hooks.buttonHeld = [this] { return link.buttonHeld(); };
-    poll.hooks.allowed = [this] { return allowed(); };
+    poll.hooks.mayStart = [this] { return allowed(); };
     poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The detection's position is the last read's.
-    poll.hooks.start = [this](const QPoint &) { post(lastNative); };
+    poll.hooks.startEffect = [this](const QPoint &) { post(lastNative); };
     if (link.canWatch())
         poll.setWatch([this] { return link.arm(); }, [this] { link.disarm(); });
 }

@@ -3,7 +3,7 @@
 #include "x11/PointerConnection.h"
 #include "x11/ScreenScale.h"
 #include "input/ShakePoll.h"
-#include "x11/ShakeGuard.h"
+#include "input/ShakeGuard.h"
 
 #include <QObject>
 #include <QVector>
