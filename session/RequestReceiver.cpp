@@ -71,8 +71,12 @@ RequestReceiver::Read RequestReceiver::readOne()
     if (size < 0) {
         if (errno == EINTR)
             return Read::Interrupted;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            qWarning("Cannot read the Wayland display's request socket: %s", std::strerror(errno));
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            // It would wake us again at once, for ever.
+            qWarning("Cannot read the Wayland display's request socket: %s; no longer listening",
+                     std::strerror(errno));
+            notifier->setEnabled(false);
+        }
         return Read::None;
     }
     // A forged datagram may pass descriptors: those that fitted are ours now.
