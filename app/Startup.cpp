@@ -195,7 +195,7 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
 
 // The Wayland triggers reread after the other parts: after an external save,
 // and after each settings request of this copy (the dialog has ended by then).
-void connectWaylandSettings(wayland::Triggers *triggers, SettingsFileWatcher *watcher, GlobalKeyHandler *keyHandler)
+void connectWaylandSettings(waylandtriggers::Triggers *triggers, SettingsFileWatcher *watcher, GlobalKeyHandler *keyHandler)
 {
     if (!triggers)
         return;
@@ -206,7 +206,7 @@ void connectWaylandSettings(wayland::Triggers *triggers, SettingsFileWatcher *wa
 
 // The Wayland display's claim (none outside a Wayland session); false, with
 // the line, when another copy holds it.
-bool claimWayland(std::optional<wayland::DisplayClaim> &claim)
+bool claimWayland(std::optional<waylandtriggers::DisplayClaim> &claim)
 {
     claim.emplace();
     if (!claim->taken())
@@ -215,7 +215,7 @@ bool claimWayland(std::optional<wayland::DisplayClaim> &claim)
     return false;
 }
 
-int runNormal(QApplication &app, uint32_t claimWindow, const wayland::DisplayClaim &waylandClaim)
+int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::DisplayClaim &waylandClaim)
 {
     if (waylandSession())
         qWarning() << kWaylandSession;
@@ -237,8 +237,8 @@ int runNormal(QApplication &app, uint32_t claimWindow, const wayland::DisplayCla
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
     connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
     connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
-    std::optional<wayland::Triggers> waylandTriggers;
-    if (wayland::session())
+    std::optional<waylandtriggers::Triggers> waylandTriggers;
+    if (waylandtriggers::session())
         waylandTriggers.emplace(waylandClaim, [overlay = overlay.get()] { overlay->startAnimation(QCursor::pos()); });
     if (waylandTriggers)
         waylandTriggers->setHotkey(settings::Store().read(settings::hotkey));
@@ -267,14 +267,14 @@ int runRingcast(int &argc, char **argv)
     // Asked before Qt starts: a copy that plays it is the quicker for it.
     std::optional<locate::Request> located;
     if (first == Mode::Locate) {
-        if (wayland::locateRunningCopy())
+        if (waylandtriggers::locateRunningCopy())
             return 0;
         located = locate::request();
         if (located->outcome == locate::Request::Outcome::Delivered)
             return 0;
     }
     // A second normal start on a Wayland display ends here, before Qt loads.
-    std::optional<wayland::DisplayClaim> waylandClaim;
+    std::optional<waylandtriggers::DisplayClaim> waylandClaim;
     if (first == Mode::Normal && !claimWayland(waylandClaim))
         return 0;
     // A write to an X server that has gone away must fail with EPIPE, so that

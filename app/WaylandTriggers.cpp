@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace wayland {
+namespace waylandtriggers {
 
 namespace {
 
@@ -79,4 +79,4 @@ void Triggers::setHotkey(const QString &hotkey)
     portal->bind(hotkey);
 }
 
-} // namespace wayland
+} // namespace waylandtriggers

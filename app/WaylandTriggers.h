@@ -13,7 +13,7 @@ class ShortcutPortal;
 // The triggers of a Wayland session that need no X: "ringcast --locate"
 // through the display's own socket, and the hotkey through the desktop's
 // shortcut portal.
-namespace wayland {
+namespace waylandtriggers {
 
 // Whether this start runs in a Wayland session: WAYLAND_DISPLAY is set.
 bool session();
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<ShortcutPortal> portal;
 };
 
-} // namespace wayland
+} // namespace waylandtriggers
