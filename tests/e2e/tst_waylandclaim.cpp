@@ -11,8 +11,10 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using testsupport::RingcastProcess;
+using testsupport::scaledTimeout;
 
 namespace {
 
@@ -78,6 +80,7 @@ private slots:
     void secondStartFindsTheFirst();
     void otherWaylandDisplayRunsItsOwnCopy();
     void killedCopyLeavesNoClaim();
+    void simultaneousStartsLeaveOneCopy();
     void locateReachesTheRunningCopy_data();
     void locateReachesTheRunningCopy();
     void locateWithoutCopyPlaysItself();
@@ -118,7 +121,7 @@ void WaylandClaimTest::secondStartFindsTheFirst()
     auto first = start("wl-test");
     QVERIFY(first->waitForLine(kStarted));
     auto second = start(secondName, other.display());
-    QCOMPARE(second->waitForExit(testsupport::scaledTimeout(10000)), 0);
+    QCOMPARE(second->waitForExit(10000), 0);
     QCOMPARE(second->countLines(kAlreadyRunning), 1);
     QCOMPARE(second->countLines(kStarted), 0);
     QCOMPARE(first->waitForExit(200), RingcastProcess::kTimedOut);
@@ -146,6 +149,29 @@ void WaylandClaimTest::killedCopyLeavesNoClaim()
     QCOMPARE(next->countLines(kAlreadyRunning), 0);
 }
 
+void WaylandClaimTest::simultaneousStartsLeaveOneCopy()
+{
+    // No X at all, so no X claim can decide: Qt's offscreen platform.
+    std::vector<std::unique_ptr<RingcastProcess>> starts;
+    for (int i = 0; i < 6; ++i)
+        starts.push_back(std::make_unique<RingcastProcess>(
+            QStringList(), QStringList{"WAYLAND_DISPLAY=wl-race", "DISPLAY", "QT_QPA_PLATFORM=offscreen"}));
+    const auto counted = [&](const QString &line) {
+        int count = 0;
+        for (auto &start : starts)
+            count += start->countLines(line);
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(counted(kAlreadyRunning), 5, scaledTimeout(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(counted(kStarted), 1, scaledTimeout(10000));
+    // The refused ones have ended, with status 0 (most already while counted).
+    for (auto &start : starts)
+        if (start->countLines(kAlreadyRunning) == 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(start->raw().state(), QProcess::NotRunning, scaledTimeout(5000));
+            QCOMPARE(start->raw().exitCode(), 0);
+        }
+}
+
 void WaylandClaimTest::locateReachesTheRunningCopy_data()
 {
     QTest::addColumn<QString>("locateX"); // the X display of the --locate
@@ -162,7 +188,7 @@ void WaylandClaimTest::locateReachesTheRunningCopy()
     QStringList env{"WAYLAND_DISPLAY=wl-test"};
     env << (locateX.isEmpty() ? QStringLiteral("DISPLAY") : "DISPLAY=" + other.display());
     RingcastProcess locate({"--locate"}, env);
-    QCOMPARE(locate.waitForExit(testsupport::scaledTimeout(10000)), 0);
+    QCOMPARE(locate.waitForExit(10000), 0);
     QVERIFY(copy->waitForLine(QStringLiteral("Animation started at position: QPoint(333,444)")));
     QCOMPARE(locate.countLines(QStringLiteral("Animation started")), 0);
 }
@@ -175,7 +201,7 @@ void WaylandClaimTest::locateWithoutCopyPlaysItself()
     x.movePointer(200, 300);
     RingcastProcess locate({"--locate"}, {"WAYLAND_DISPLAY=wl-test"});
     QVERIFY(locate.waitForLine(QStringLiteral("Animation started at position: QPoint(200,300)")));
-    QCOMPARE(locate.waitForExit(testsupport::scaledTimeout(10000)), 0);
+    QCOMPARE(locate.waitForExit(10000), 0);
     QCOMPARE(elsewhere->countLines(QStringLiteral("Animation started")), 0);
 }
 
@@ -196,7 +222,7 @@ void WaylandClaimTest::forgedRequestsAreIgnored()
     // Still there, and still playing for the real request.
     x.movePointer(50, 60);
     RingcastProcess locate({"--locate"}, {"WAYLAND_DISPLAY=wl-test", "DISPLAY=" + other.display()});
-    QCOMPARE(locate.waitForExit(testsupport::scaledTimeout(10000)), 0);
+    QCOMPARE(locate.waitForExit(10000), 0);
     QVERIFY(copy->waitForLine(QStringLiteral("Animation started at position: QPoint(50,60)")));
     QCOMPARE(copy->waitForExit(200), RingcastProcess::kTimedOut);
 }

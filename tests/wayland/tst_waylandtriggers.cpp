@@ -76,7 +76,7 @@ void WaylandTriggersTest::secondStartFindsTheFirst()
     RingcastProcess first(QStringList(), sway->clientEnv());
     QVERIFY(first.waitForLine(kStarted, scaledTimeout(10000)));
     RingcastProcess second(QStringList(), sway->clientEnv());
-    QCOMPARE(second.waitForExit(scaledTimeout(10000)), 0);
+    QCOMPARE(second.waitForExit(10000), 0);
     QCOMPARE(second.countLines(kAlreadyRunning), 1);
     QCOMPARE(second.countLines(kStarted), 0);
     QCOMPARE(first.waitForExit(200), RingcastProcess::kTimedOut);
@@ -102,7 +102,7 @@ void WaylandTriggersTest::locateReachesTheRunningCopy()
     RingcastProcess copy(QStringList(), sway->clientEnv());
     QVERIFY(copy.waitForLine(kStarted, scaledTimeout(10000)));
     RingcastProcess locate({"--locate"}, sway->clientEnv());
-    QCOMPARE(locate.waitForExit(scaledTimeout(10000)), 0);
+    QCOMPARE(locate.waitForExit(10000), 0);
     QVERIFY(copy.waitForLine(QStringLiteral("Animation started at position"), scaledTimeout(5000)));
     QCOMPARE(locate.countLines(QStringLiteral("Animation started")), 0);
 }
