@@ -2,23 +2,7 @@
 
 #include <QtDebug>
 
-ShakeSettings readShakeSettings()
-{
-    const settings::Store store;
-    ShakeSettings shake;
-    shake.enableShake = store.read(settings::enableShake);
-    shake.shakeDistance = store.read(settings::shakeDistance);
-    // Strokes are kept for the window: a hand-edited window of days would let
-    // the history, and the work of each poll, grow with every stroke.
-    shake.shakeWindowMs = store.readBounded(settings::shakeWindowMs);
-    shake.shakeAlternations = store.read(settings::shakeAlternations);
-    shake.ignoreShakeWhileDragging = store.read(settings::ignoreShakeWhileDragging);
-    shake.ignoreShakeInFullScreen = store.read(settings::ignoreShakeInFullScreen);
-    shake.shakeExcludedPrograms = store.read(settings::shakeExcludedPrograms);
-    return shake;
-}
-
-bool ShakePoll::setSettings(const ShakeSettings &settings)
+bool ShakePoll::setSettings(const settings::Shake &settings)
 {
     const bool wasOn = shakeSchedule.state() != ShakeSchedule::State::Off;
     current = settings;

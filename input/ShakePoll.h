@@ -2,27 +2,12 @@
 
 #include "input/ShakeDetector.h"
 #include "input/ShakeSchedule.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QPoint>
 #include <QStringList>
 
 #include <functional>
-
-// The shake's settings, as read from the store: the detector's four and
-// the rules in front of it.
-struct ShakeSettings {
-    bool enableShake = settings::enableShake.defaultValue;
-    int shakeDistance = settings::shakeDistance.defaultValue;
-    int shakeWindowMs = settings::shakeWindowMs.defaultValue;
-    int shakeAlternations = settings::shakeAlternations.defaultValue;
-    bool ignoreShakeWhileDragging = settings::ignoreShakeWhileDragging.defaultValue;
-    bool ignoreShakeInFullScreen = settings::ignoreShakeInFullScreen.defaultValue;
-    QStringList shakeExcludedPrograms;
-};
-
-// The settings as the store holds them now, the window bounded.
-ShakeSettings readShakeSettings();
 
 // The shake poll's state and one tick of it, whoever times the ticks: the
 // poll thread, or a test's clock. The driver times the next tick with
@@ -48,8 +33,8 @@ public:
 
     // True when detection was switched on or off: then on, the position is
     // stored first, so the movement made meanwhile never becomes a stroke.
-    bool setSettings(const ShakeSettings &settings);
-    const ShakeSettings &settings() const { return current; }
+    bool setSettings(const settings::Shake &settings);
+    const settings::Shake &settings() const { return current; }
     void setWatch(std::function<bool()> arm, std::function<void()> disarm);
     void storePosition() { lastMousePos = hooks.readPosition(); }
 
@@ -66,15 +51,7 @@ private:
     void rest();
 
     QPoint lastMousePos;
-    ShakeSettings current;
+    settings::Shake current;
     shake::History shakeHistory;
     ShakeSchedule shakeSchedule;
-};
-
-// Runs a shake poll of its own; the key handler passes every settings
-// change on.
-class ShakeRunner {
-public:
-    virtual ~ShakeRunner() = default;
-    virtual void setSettings(const ShakeSettings &settings) = 0;
 };

@@ -28,8 +28,8 @@ public:
         poll.setWatch(std::move(arm), std::move(disarm));
     }
 
-    void reload() { apply(readShakeSettings()); }
-    void apply(const ShakeSettings &settings)
+    void reload() { apply(settings::read(settings::Store()).shake); }
+    void apply(const settings::Shake &settings)
     {
         if (poll.setSettings(settings) && settings.enableShake)
             due = poll.nextTick(now);
