@@ -176,7 +176,7 @@ ParsedHotkey parseHotkey(const QString &text)
 
 QVector<Grab> grabsOf(const Chord &chord)
 {
-    return {{chord.modifiers, chord.name},
+    return {{chord.modifiers, chord.name + QLatin1String(" without Num Lock")},
             {uint16_t(chord.modifiers | kNumLock), chord.name + QLatin1String(" with Num Lock")}};
 }
 
@@ -186,9 +186,15 @@ QString noKeyWarning(const Chord &chord)
         .arg(chord.name, chord.keyName);
 }
 
-QString refusalWarning(const Grab &grab)
+QString refusalWarning(const Chord &chord, const QVector<bool> &refused)
 {
-    return QStringLiteral("Global hotkey %1 is in use by another program: cannot register it").arg(grab.name);
+    const QVector<Grab> grabs = grabsOf(chord);
+    QStringList names;
+    for (int i = 0; i < grabs.size() && i < refused.size(); ++i)
+        if (refused[i])
+            names.append(grabs[i].name);
+    const QString name = names.size() == grabs.size() ? chord.name : names.join(QLatin1String(", "));
+    return QStringLiteral("Global hotkey %1 is in use by another program: cannot register it").arg(name);
 }
 
 } // namespace hotkey

@@ -113,13 +113,17 @@ void HotkeySession::regrab()
     ungrab(connection, roots, change.ungrab, grabs);
     if (change.warnNoKey)
         warn(noKeyWarning(*chord));
+    QVector<bool> refused(grabs.size(), false);
+    bool news = false;
     for (int i = 0; i < grabs.size(); ++i) {
         bool granted = true;
         for (const uint8_t key : change.grab)
             granted = grab(connection, roots, key, grabs[i].modifiers) && granted;
-        if (!granted && plan.firstRefusal(i))
-            warn(refusalWarning(grabs[i]));
+        refused[i] = !granted;
+        news = (!granted && plan.firstRefusal(i)) || news;
     }
+    if (news)
+        warn(refusalWarning(*chord, refused));
 }
 
 void HotkeySession::setDoubleCtrl(bool on)

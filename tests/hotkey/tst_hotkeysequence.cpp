@@ -118,11 +118,13 @@ void HotkeySequenceTest::defaultWarningsKeepTheirTexts()
     const Chord chord = parseHotkey("Ctrl+Alt+M").chord;
     QCOMPARE(noKeyWarning(chord),
              QString("Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M"));
-    const QVector<Grab> grabs = grabsOf(chord);
-    QCOMPARE(refusalWarning(grabs[0]),
+    // One warning, naming a form only when the other is granted.
+    QCOMPARE(refusalWarning(chord, {true, true}),
              QString("Global hotkey Ctrl+Alt+M is in use by another program: cannot register it"));
-    QCOMPARE(refusalWarning(grabs[1]),
+    QCOMPARE(refusalWarning(chord, {false, true}),
              QString("Global hotkey Ctrl+Alt+M with Num Lock is in use by another program: cannot register it"));
+    QCOMPARE(refusalWarning(chord, {true, false}),
+             QString("Global hotkey Ctrl+Alt+M without Num Lock is in use by another program: cannot register it"));
     const Chord f9 = parseHotkey("Ctrl+Shift+F9").chord;
     QCOMPARE(noKeyWarning(f9),
              QString("Global hotkey Ctrl+Shift+F9 is unavailable with this keyboard layout: no key gives F9"));
