@@ -38,7 +38,18 @@
     </message>
 </context>
 <context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Den Mauszeiger finden</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
+    <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>In einer Wayland-Sitzung funktioniert dies nur über X11-Fenstern (XWayland).</translation>
+    </message>
     <message>
         <source>Ringcast Settings</source>
         <translation>Ringcast-Einstellungen</translation>

@@ -38,7 +38,18 @@
     </message>
 </context>
 <context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Encontrar el puntero</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
+    <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>En una sesión de Wayland, esto solo funciona sobre ventanas X11 (XWayland).</translation>
+    </message>
     <message>
         <source>Ringcast Settings</source>
         <translation>Configuración de Ringcast</translation>

@@ -38,7 +38,18 @@
     </message>
 </context>
 <context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Trouver le pointeur</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
+    <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>Dans une session Wayland, cela ne fonctionne qu’au-dessus des fenêtres X11 (XWayland).</translation>
+    </message>
     <message>
         <source>Ringcast Settings</source>
         <translation>Paramètres de Ringcast</translation>
