@@ -5,6 +5,7 @@
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
+#include "input/QuietEntry.h"
 #include "input/ShakePollThread.h"
 #include "overlay/OverlayStarter.h"
 #include "overlay/QtPresenter.h"
@@ -39,6 +40,8 @@ constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DI
 constexpr char kUnreachable[] = "Cannot connect to the X display \"";
 constexpr char kUnreachableEnd[] = "\" named by DISPLAY. Exiting.";
 constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
+// Longer than a key is held for a window manager's binding.
+constexpr int kLocateGrabPatienceMs = 1000;
 
 constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
@@ -155,6 +158,16 @@ private:
     Ringcast *overlay;
 };
 
+// "--locate" draws nothing over a lock screen. Bound to a key in a window
+// manager, the command comes while the window manager holds the keyboard for
+// the key that is down: the request waits for that grab to end, a moment.
+QuietEntry *locateThroughQuietRules(trigger::Entry *next, QObject *parent)
+{
+    auto *entry = new QuietEntry(next, QStringLiteral("Locate request"), parent);
+    entry->setGrabPatience(kLocateGrabPatienceMs);
+    return entry;
+}
+
 // "--locate" with no copy on the display: one animation at the pointer, and
 // no claim, so that a normal start meanwhile still runs.
 int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
@@ -162,12 +175,17 @@ int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
     Ringcast overlay(overlayPresenter());
     overlay.setLook(settings::read(settings::Store()).look);
     prepareWindow(overlay);
-    auto *entry = new OverlayStarter(&overlay);
+    auto *entry = locateThroughQuietRules(new OverlayStarter(&overlay), &overlay);
     if (pointer)
         entry->start({{pointer->x, pointer->y}, qtScreenGroup(pointer->screen, pointer->defaultScreen)});
     else
         overlay.startAnimation(QCursor::pos());
-    if (!overlay.animating()) // switched off in the settings
+    if (entry->waitingForGrab()) // the grab of a key bound to the command, or a lock screen
+        QObject::connect(entry, &QuietEntry::decided, &overlay, [&overlay] {
+            if (!overlay.animating())
+                QCoreApplication::exit(0);
+        });
+    else if (!overlay.animating()) // switched off in the settings, or a lock screen
         return 0;
     new EndOfPlay(&overlay);
     app.exec();
@@ -205,18 +223,27 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     // "ringcast --locate" from a desktop's own shortcut.
     if (claimWindow == 0)
         qWarning() << "No display claim: ringcast --locate cannot reach this copy";
-    LocateReceiver locateReceiver(claimWindow, [entry](QPoint native, int group) { entry->start({native, group}); });
+    // Nothing over a lock screen; the double tap keeps the shake's quiet
+    // rules as well. The shake checks on its own thread. The hotkey and keys
+    // typed into our own windows arrive only while no other client holds the
+    // keyboard (the hotkey's press comes through our own grab, which the
+    // server activates only then).
+    auto *locateEntry = locateThroughQuietRules(entry, overlay.get());
+    auto *doubleTapEntry = new QuietEntry(entry, QStringLiteral("Double-tap Ctrl"), overlay.get());
+    LocateReceiver locateReceiver(claimWindow,
+                                  [locateEntry](QPoint native, int group) { locateEntry->start({native, group}); });
     auto keyFilter = std::make_unique<GlobalKeyHandler>(entry);
     // The threads, after the overlay, so they are stopped and joined before
     // the overlay they post to goes.
     const std::unique_ptr<ShakePollThread> shake = ShakePollThread::start(entry);
-    auto hotkeyListener = std::make_unique<HotkeyListener>(entry);
+    auto hotkeyListener = std::make_unique<HotkeyListener>(entry, doubleTapEntry);
     // Each part's settings, read once per change.
     SettingsParts parts;
     parts.add(overlay.get(), &Ringcast::setLook, &settings::Snapshot::look);
     if (shake)
         parts.add(shake.get(), &ShakePollThread::setSettings, &settings::Snapshot::shake);
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
+    parts.add(doubleTapEntry, &QuietEntry::setShakeRules, &settings::Snapshot::shake);
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)

@@ -49,7 +49,10 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
 
 } // namespace
 
-HotkeyListener::HotkeyListener(trigger::Entry *entry) : entry(entry) {}
+HotkeyListener::HotkeyListener(trigger::Entry *entry, trigger::Entry *doubleTapEntry)
+    : entry(entry), doubleTapEntry(doubleTapEntry ? doubleTapEntry : entry)
+{
+}
 
 HotkeyListener::~HotkeyListener()
 {
@@ -168,5 +171,6 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
 
 void HotkeyListener::post(const Connection &connection, const hotkey::Press &press) const
 {
-    entry->start({press.native, qtScreenGroup(press.screen, connection.defaultScreen)});
+    trigger::Entry *to = press.doubleTap ? doubleTapEntry : entry;
+    to->start({press.native, qtScreenGroup(press.screen, connection.defaultScreen)});
 }

@@ -154,8 +154,10 @@ void HotkeySession::handle(const void *raw, RequestGate &gate)
         return;
     }
     if (feedDoubleTap(raw)) {
-        if (const std::optional<Press> press = pointerNow())
+        if (std::optional<Press> press = pointerNow()) {
+            press->doubleTap = true;
             gate.press(*press);
+        }
         return;
     }
     const uint8_t type = event.response_type & 0x7f;
