@@ -87,6 +87,8 @@ void printUsage()
     qDebug() << "  ./ringcast --debug  # Debug mode";
     qDebug() << "  ./ringcast --settings # Open settings";
     qDebug() << "  ./ringcast --help   # Show help";
+    qDebug() << "  ./ringcast --locate # Play the animation at the pointer";
+    qDebug() << "  ./ringcast --version # Show the version";
 }
 
 // The first show would otherwise create the native window and its backing

@@ -21,7 +21,7 @@ struct ParsedHotkey {
     enum class Kind {
         Chord, // grab `chord`
         None,  // empty text: no global hotkey, nothing grabbed, nothing said
-        Unusable, // X cannot grab it: `warning` says why
+        Unusable, // X cannot grab it, or it would take a key from typing: `warning` says why
     };
     Kind kind = Kind::None;
     Chord chord;

@@ -76,6 +76,10 @@ HotkeySession::~HotkeySession()
 void HotkeySession::apply(const settings::Triggers &triggers)
 {
     setHotkey(triggers.hotkey);
+    // The listener has put the desktop's interval in where none is stored.
+    const uint32_t window = DoubleTap::windowFor(0, triggers.doubleCtrlWindowMs);
+    if (doubleTap.window() != window)
+        doubleTap = DoubleTap(window);
     setDoubleCtrl(triggers.doubleCtrl);
 }
 
@@ -138,7 +142,7 @@ void HotkeySession::setDoubleCtrl(bool on)
     if (*inputOpcode == 0)
         return;
     doubleCtrl = on;
-    doubleTap = DoubleTap();
+    doubleTap = DoubleTap(doubleTap.window());
     ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
     const uint32_t keys = x11::rawBit(x11::kRawKeyPress) | x11::rawBit(x11::kRawKeyRelease)
                           | x11::rawBit(x11::kRawButtonPress);

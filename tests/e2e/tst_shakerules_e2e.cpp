@@ -48,6 +48,8 @@ private slots:
     void leavingFullScreenPlaysAgain();
     void doubleTapKeepsTheQuietRules_data();
     void doubleTapKeepsTheQuietRules();
+    void viewerHeldBackByDefault();
+    void viewerHoldsBackTheDoubleTapByDefault();
 
 private:
     void start(const QByteArray &settings);
@@ -291,6 +293,40 @@ void ShakeRulesTest::doubleTapKeepsTheQuietRules()
         QVERIFY(doubleTapPlays());
     }
     QCOMPARE(process->raw().state(), QProcess::Running);
+}
+
+// With no settings at all, a remote-desktop viewer's window (an xterm that
+// calls itself xfreerdp) gets no shake: the movements are for the machine
+// on the other side.
+void ShakeRulesTest::viewerHeldBackByDefault()
+{
+    Xterm viewer(x, "xfreerdp", "xfreerdp");
+    QVERIFY(viewer.window() != 0);
+    x.setFocus(viewer.window());
+    QVERIFY(x.waitForFocus(viewer.window()));
+    start({});
+    x.shake(kLeft, kRight, 7);
+    QVERIFY(playsNothing("Mouse shake ignored: the focused window's program is excluded: xfreerdp"));
+    // The same shake over another program plays.
+    x.setFocus(term->window());
+    QVERIFY(x.waitForFocus(term->window()));
+    x.shake(kLeft, kRight, 7);
+    QVERIFY(process->waitForLine(kStarted));
+}
+
+// The default list of excluded programs holds the double tap back too.
+void ShakeRulesTest::viewerHoldsBackTheDoubleTapByDefault()
+{
+    Xterm viewer(x, "xfreerdp", "xfreerdp");
+    QVERIFY(viewer.window() != 0);
+    x.setFocus(term->window()); // the viewer took the focus when it came
+    QVERIFY(x.waitForFocus(term->window()));
+    start("enableDoubleCtrl=true");
+    QVERIFY(doubleTapPlays());
+    x.setFocus(viewer.window());
+    QVERIFY(x.waitForFocus(viewer.window()));
+    QTest::qWait(500);
+    QVERIFY(doubleTapPlaysNothing("Double-tap Ctrl ignored: the focused window's program is excluded: xfreerdp"));
 }
 
 QTEST_GUILESS_MAIN(ShakeRulesTest)

@@ -49,7 +49,9 @@ expected='Usage:
   ./ringcast          # Normal mode
   ./ringcast --debug  # Debug mode
   ./ringcast --settings # Open settings
-  ./ringcast --help   # Show help'
+  ./ringcast --help   # Show help
+  ./ringcast --locate # Play the animation at the pointer
+  ./ringcast --version # Show the version'
 [ "$usage" = "$expected" ] || fail "unexpected usage text: $usage"
 
 # The menu entries' commands, as a launcher runs them from the installed
