@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -67,6 +68,19 @@ QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text)
     checkBox->setAccessibleName(withoutMnemonic(text));
     layout->addWidget(checkBox);
     return checkBox;
+}
+
+// In a Wayland session a client sees the pointer and the keys only over its
+// X11 (XWayland) windows: said under the rows of the triggers that watch them.
+void addWaylandNote(QVBoxLayout *layout, QCheckBox *checkBox)
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    auto *note = new QLabel(SettingsDialog::tr("In a Wayland session this works only over X11 (XWayland) windows."));
+    note->setWordWrap(true);
+    note->setIndent(checkBox->style()->pixelMetric(QStyle::PM_IndicatorWidth));
+    checkBox->setAccessibleDescription(note->text());
+    layout->addWidget(note);
 }
 
 // The names as typed between commas, blanks and empty ones dropped.
@@ -123,6 +137,7 @@ void SettingsDialog::initUI()
     //: When off, nothing plays at all, whatever would start it.
     enableAnimationCheckBox = addCheckBox(layout, tr("&Enable Animation"));
     enableShakeCheckBox = addCheckBox(layout, tr("Enable S&hake Trigger"));
+    addWaylandNote(layout, enableShakeCheckBox);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
     addRow(layout, tr("Shake &Distance (px):"), shakeDistanceSpinBox);
@@ -173,6 +188,7 @@ void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
     });
     //: Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.
     enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-&Tap Ctrl"));
+    addWaylandNote(layout, enableDoubleCtrlCheckBox);
 }
 
 void SettingsDialog::loadSettings()

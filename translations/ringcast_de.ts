@@ -26,8 +26,8 @@
         <translation>Es ist kein Tastenkürzel festgelegt, und das Schütteln der Maus ist ausgeschaltet.</translation>
     </message>
     <message>
-        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Ändern können Sie das unter „Ringcast-Einstellungen“ im Anwendungsmenü oder mit „ringcast --settings“.</translation>
+        <source>To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.</source>
+        <translation>Ändern können Sie das im Anwendungsmenü: Klicken Sie mit der rechten Maustaste auf „Ringcast“ und wählen Sie „Einstellungen“, oder starten Sie „ringcast --settings“.</translation>
     </message>
 </context>
 <context>
@@ -38,7 +38,18 @@
     </message>
 </context>
 <context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Den Mauszeiger finden</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
+    <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>In einer Wayland-Sitzung funktioniert dies nur über X11-Fenstern (XWayland).</translation>
+    </message>
     <message>
         <source>Ringcast Settings</source>
         <translation>Ringcast-Einstellungen</translation>

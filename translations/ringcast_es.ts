@@ -26,8 +26,8 @@
         <translation>No hay ningún atajo de teclado y la sacudida del ratón está desactivada.</translation>
     </message>
     <message>
-        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Para cambiarlo, abra «Configuración de Ringcast» en el menú de aplicaciones o ejecute «ringcast --settings».</translation>
+        <source>To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.</source>
+        <translation>Para cambiarlo, haga clic con el botón derecho en «Ringcast» en el menú de aplicaciones y elija «Configuración», o ejecute «ringcast --settings».</translation>
     </message>
 </context>
 <context>
@@ -38,7 +38,18 @@
     </message>
 </context>
 <context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Encontrar el puntero</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
+    <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>En una sesión de Wayland, esto solo funciona sobre ventanas X11 (XWayland).</translation>
+    </message>
     <message>
         <source>Ringcast Settings</source>
         <translation>Configuración de Ringcast</translation>

@@ -26,8 +26,8 @@
         <translation>Aucun raccourci clavier n’est défini et la secousse de la souris est désactivée.</translation>
     </message>
     <message>
-        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Pour changer cela, ouvrez «&#xa0;Paramètres de Ringcast&#xa0;» dans le menu des applications ou lancez «&#xa0;ringcast --settings&#xa0;».</translation>
+        <source>To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.</source>
+        <translation>Pour changer cela, faites un clic droit sur «&#xa0;Ringcast&#xa0;» dans le menu des applications et choisissez «&#xa0;Paramètres&#xa0;», ou lancez «&#xa0;ringcast --settings&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -38,7 +38,18 @@
     </message>
 </context>
 <context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Trouver le pointeur</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
+    <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>Dans une session Wayland, cela ne fonctionne qu’au-dessus des fenêtres X11 (XWayland).</translation>
+    </message>
     <message>
         <source>Ringcast Settings</source>
         <translation>Paramètres de Ringcast</translation>
