@@ -2,6 +2,7 @@
 
 #include "app/SettingsRequests.h"
 #include "desktop/FirstRunNotice.h"
+#include "desktop/SessionBus.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
@@ -234,6 +235,9 @@ int runRingcast(int &argc, char **argv)
         if (located->outcome == locate::Request::Outcome::Delivered)
             return 0;
     }
+    // Asked while the rest of the start goes on, answered before Qt (its
+    // accessibility bridge first) can use the bus.
+    sessionbus::Check busCheck;
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -249,6 +253,7 @@ int runRingcast(int &argc, char **argv)
         refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
         return 1;
     }
+    busCheck.finish();
     QApplication app(argc, argv);
     // Before any window is built; the log and the usage stay in English.
     const Translations translations(QLocale::system(), Translations::programFolder());

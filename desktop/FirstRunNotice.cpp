@@ -1,5 +1,7 @@
 #include "desktop/FirstRunNotice.h"
 
+#include "desktop/SessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,7 +46,10 @@ constexpr char kPath[] = "/org/freedesktop/Notifications";
 // (autolaunch): not for a notice that no one would see.
 bool sessionBusKnown()
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    const QByteArray named = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named == sessionbus::kNoBus) // a bus that did not answer at start
+        return false;
+    if (!named.isEmpty())
         return true;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat st {};
