@@ -14,6 +14,7 @@
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
 #include "x11/LocateRequest.h"
+#include "x11/QtReaderGuard.h"
 #include "x11/ScreenScale.h"
 
 #include <QApplication>
@@ -255,6 +256,8 @@ int runRingcast(int &argc, char **argv)
     }
     busCheck.finish();
     QApplication app(argc, argv);
+    // No other client's message ends Qt's X event reader.
+    const x11::QtReaderGuard readerGuard;
     // Before any window is built; the log and the usage stay in English.
     const Translations translations(QLocale::system(), Translations::programFolder());
     const Options options = scanOptions(argc, argv);
