@@ -18,6 +18,7 @@
 #include <QtPlatformHeaders/QXcbWindowFunctions>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // While our own frames are on screen, Qt's backing store holds an old frame,
@@ -132,7 +133,11 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         return;
     }
     composited = compositorCheck();
-    placeAt(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2));
+    // Centred on any position without overflow, however far off it is.
+    const auto corner = [](int at, int extent) {
+        return int(std::clamp<qint64>(qint64(at) - extent / 2, INT_MIN, INT_MAX));
+    };
+    placeAt(QPoint(corner(mousePos.x(), width()), corner(mousePos.y(), height())));
     model.start(size(), effectiveRadius());
     isAnimating = true;
     batchedTicks = 0;
