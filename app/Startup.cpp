@@ -186,6 +186,18 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
     return notifier;
 }
 
+// Taken back from any other client; lost only to another copy, which then
+// runs alone.
+ClaimWatch watchClaim(uint32_t claimWindow, LocateReceiver &receiver)
+{
+    return ClaimWatch(
+        claimWindow, [&receiver](uint32_t window) { receiver.setWindow(window); },
+        [] {
+            qWarning() << kAlreadyRunning;
+            QCoreApplication::exit(0);
+        });
+}
+
 int runNormal(QApplication &app, uint32_t claimWindow)
 {
     if (waylandSession())
@@ -197,6 +209,7 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     auto *starter = new OverlayStarter(overlay.get());
     // "ringcast --locate" from a desktop's own shortcut.
     LocateReceiver locateReceiver(claimWindow, [starter](QPoint native, int group) { starter->startAt(native, group); });
+    const ClaimWatch claimWatch = watchClaim(claimWindow, locateReceiver);
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
     keyHandler->setShakeRunner(ShakePollThread::start(starter));
     // After the overlay, so it is stopped and joined before the overlay it

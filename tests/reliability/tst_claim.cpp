@@ -112,8 +112,12 @@ private slots:
     void forgedEventsChangeNothing();
     void forgedPositionsStayOnTheScreen_data();
     void forgedPositionsStayOnTheScreen();
+    void claimIsKept_data();
+    void claimIsKept();
 
 private:
+    // A second normal start ends as one at once, and --locate plays here.
+    void oneCopyRuns();
     // `--locate` from the pointer's place plays in the running copy.
     bool locatePlays();
 
@@ -228,6 +232,51 @@ void ClaimTest::forgedPositionsStayOnTheScreen()
     QVERIFY(overlay);
     QVERIFY(QRect(0, 0, 1280, 1024).intersects(overlay->geometry));
     QVERIFY(locatePlays());
+}
+
+void ClaimTest::oneCopyRuns()
+{
+    RingcastProcess second;
+    QCOMPARE(second.waitForExit(scaledTimeout(10000)), 0);
+    QCOMPARE(second.countLines(QStringLiteral("Ringcast is already running on this display")), 1);
+    QVERIFY(locatePlays());
+    QCOMPARE(copy->raw().state(), QProcess::Running);
+}
+
+void ClaimTest::claimIsKept_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("selection stolen") << false;
+    QTest::newRow("window destroyed") << true;
+}
+
+void ClaimTest::claimIsKept()
+{
+    QFETCH(bool, destroy);
+    const auto ownerIsACopy = [](xcb_window_t other) {
+        Forger look;
+        return QTest::qWaitFor([&] {
+            const xcb_window_t owner = look.owner();
+            return owner != XCB_WINDOW_NONE && owner != other;
+        }, scaledTimeout(5000));
+    };
+    for (int round = 0; round < 3; ++round) {
+        xcb_window_t claim = XCB_WINDOW_NONE;
+        {
+            Forger thief;
+            claim = thief.owner();
+            QVERIFY(claim != XCB_WINDOW_NONE);
+            if (destroy) {
+                thief.destroy(claim);
+            } else {
+                thief.steal();
+                // Taken back while the thief still lives.
+                QVERIFY(QTest::qWaitFor([&] { return thief.owner() == claim; }, scaledTimeout(5000)));
+            }
+        }
+        QVERIFY(ownerIsACopy(destroy ? claim : xcb_window_t(XCB_WINDOW_NONE)));
+        oneCopyRuns();
+    }
 }
 
 QTEST_GUILESS_MAIN(ClaimTest)
