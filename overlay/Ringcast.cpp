@@ -133,9 +133,10 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         return;
     }
     composited = compositorCheck();
-    // Centred on any position without overflow, however far off it is.
+    // Centred on any position without overflow, however far off it is: X
+    // places windows within 16 bits, and Qt's geometry adds the size.
     const auto corner = [](int at, int extent) {
-        return int(std::clamp<qint64>(qint64(at) - extent / 2, INT_MIN, INT_MAX));
+        return int(std::clamp<qint64>(qint64(at) - extent / 2, SHRT_MIN, SHRT_MAX));
     };
     placeAt(QPoint(corner(mousePos.x(), width()), corner(mousePos.y(), height())));
     model.start(size(), effectiveRadius());
