@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/LostDisplay.h"
 #include "app/SettingsRequests.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/SessionBus.h"
@@ -268,7 +269,9 @@ int runRingcast(int &argc, char **argv)
         return 1;
     }
     busCheck.finish();
+    lostdisplay::install(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
     QApplication app(argc, argv);
+    lostdisplay::started();
     // No other client's message ends Qt's X event reader.
     const x11::QtReaderGuard readerGuard;
     // Before any window is built; the log and the usage stay in English.

@@ -108,6 +108,7 @@ void removeOnTheWayOut()
     static std::once_flag installed;
     std::call_once(installed, [] {
         std::atexit(removeOurs);
+        std::at_quick_exit(removeOurs);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             struct sigaction old {};
             if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)

@@ -29,9 +29,18 @@ std::atomic<bool> closing{false};
 // Held by the reader thread from its first guarded call and never let go:
 // a robust mutex, so the thread's end wakes the watcher with EOWNERDEAD.
 pthread_mutex_t readerAlive;
-std::mutex holdsMutex;
-std::condition_variable holdsChanged;
-bool readerHolds = false;
+// Never destroyed: the watcher may still wait on them as the process exits
+// (a condition variable's destructor waits for its waiters).
+struct Holds {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reader = false;
+};
+Holds &holds()
+{
+    static Holds *const state = new Holds;
+    return *state;
+}
 int endedFd = -1;
 
 bool forgedClose(const xcb_generic_event_t *event)
@@ -48,19 +57,21 @@ void holdOnReaderThread()
     if (held)
         return;
     held = true;
-    std::lock_guard<std::mutex> lock(holdsMutex);
-    if (readerHolds)
+    Holds &state = holds();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.reader)
         return;
     pthread_mutex_lock(&readerAlive);
-    readerHolds = true;
-    holdsChanged.notify_all();
+    state.reader = true;
+    state.changed.notify_all();
 }
 
 void watch()
 {
     {
-        std::unique_lock<std::mutex> lock(holdsMutex);
-        holdsChanged.wait(lock, [] { return readerHolds; });
+        Holds &state = holds();
+        std::unique_lock<std::mutex> lock(state.mutex);
+        state.changed.wait(lock, [&state] { return state.reader; });
     }
     if (pthread_mutex_lock(&readerAlive) == EOWNERDEAD && !closing.load()) {
         const uint64_t one = 1;
