@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,6 +65,13 @@ void install(const QByteArray &refusal)
 void started()
 {
     running = true;
+    // Xlib's own ends the process with exit() from whichever thread met the
+    // loss (the hotkey listener's, as it opens its display), running every
+    // destructor under the other threads' feet.
+    XSetIOErrorHandler([](Display *) -> int {
+        std::fputs("The X11 connection broke. Exiting.\n", stderr);
+        std::quick_exit(1);
+    });
     ::sigaction(SIGSEGV, &previousSegv, nullptr);
     ::sigaction(SIGBUS, &previousBus, nullptr);
 }

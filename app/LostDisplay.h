@@ -10,7 +10,8 @@
 // later those that come while the display does not answer: it logs
 // `refusal` (before `started()`) or "The X11 connection broke. Exiting."
 // (after) and ends the process with status 1.
-// Every other message goes to the handler that was installed before.
+// Every other message goes to the handler that was installed before. Once
+// started, Xlib's I/O errors end the process the same way.
 namespace lostdisplay {
 
 void install(const QByteArray &refusal);

@@ -54,6 +54,9 @@ std::atomic<int> underWay{0};
 // between: a signal that comes meanwhile waits for the take to end.
 std::atomic<int> taking{0};
 std::atomic<int> deferred{0};
+// Set as the process exits: a save's thread that runs on meanwhile takes no
+// new lock, which nothing would remove.
+std::atomic<bool> ending{false};
 
 bool ownedByThisProcess()
 {
@@ -95,11 +98,21 @@ void endedBySignal(int signal)
 bool tryTake(QLockFile &lock)
 {
     ++taking;
-    const bool taken = lock.tryLock(0);
+    const bool taken = !ending.load() && lock.tryLock(0);
     --taking;
     if (const int signal = deferred.exchange(0))
         endAsSignalled(signal);
     return taken;
+}
+
+// exit() from another thread may come while a save's thread is taking the
+// lock: its line is written within microseconds.
+void removeOursAtExit()
+{
+    ending = true;
+    for (int wait = 0; taking.load() > 0 && wait < 100; ++wait)
+        ::usleep(1000);
+    removeOurs();
 }
 
 // Once: the exits that skip the destructor remove the lock too.
@@ -107,8 +120,8 @@ void removeOnTheWayOut()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        std::atexit(removeOurs);
-        std::at_quick_exit(removeOurs);
+        std::atexit(removeOursAtExit);
+        std::at_quick_exit(removeOursAtExit);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             struct sigaction old {};
             if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
@@ -120,6 +133,10 @@ void removeOnTheWayOut()
         }
     });
 }
+
+// From the start, so that an exit that begins before the first save still
+// holds back the saves that follow it.
+const bool installedAtStart = (removeOnTheWayOut(), true);
 
 // Every lock of the store has the one path.
 bool watch(const QString &lockFile)
