@@ -142,6 +142,8 @@ void WedgedBusTest::addBuses()
 QString WedgedBusTest::busOf(const QString &kind)
 {
     const QString path = dir.filePath(kind);
+    if (kind == QLatin1String("none"))
+        return QStringLiteral("disabled:");
     if (kind == QLatin1String("stopped")) {
         stopped = std::make_unique<StoppedDaemon>(path);
         stopped->stop();
@@ -154,6 +156,8 @@ QString WedgedBusTest::busOf(const QString &kind)
 void WedgedBusTest::hotkeyPlays_data()
 {
     addBuses();
+    // The reference for the time of the first play.
+    QTest::newRow("no bus") << "none";
 }
 
 void WedgedBusTest::hotkeyPlays()
@@ -178,8 +182,10 @@ void WedgedBusTest::hotkeyPlays()
         QVERIFY2(ringcast->waitForLine(kStarted, scaledTimeout(2000), from), "a press waited for the bus");
         qInfo("press %d played after %lld ms", press, wait.elapsed());
     }
-    QCOMPARE(ringcast->countLines(kWarning), 1);
-    QVERIFY(ringcast->lines().filter(kWarning).first().contains(address));
+    const bool silent = kind != QLatin1String("none");
+    QCOMPARE(ringcast->countLines(kWarning), silent ? 1 : 0);
+    if (silent)
+        QVERIFY(ringcast->lines().filter(kWarning).first().contains(address));
 }
 
 void WedgedBusTest::dialogOpens_data()
