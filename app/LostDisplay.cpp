@@ -62,9 +62,21 @@ void install(const QByteArray &refusal)
     ::sigaction(SIGBUS, &action, &previousBus);
 }
 
+// Qt's own end for a broken connection is exit(1) on the GUI thread, which
+// runs every static destructor while the program's other threads still run
+// and read them (the sanitizer saw it). Registered last, this runs first:
+// an exit while the application runs ends at once, the handlers meant for
+// it (the settings lock's) run.
+void endAtOnce()
+{
+    if (running.exchange(false))
+        std::quick_exit(1);
+}
+
 void started()
 {
     running = true;
+    std::atexit(endAtOnce);
     // Xlib's own ends the process with exit() from whichever thread met the
     // loss (the hotkey listener's, as it opens its display), running every
     // destructor under the other threads' feet.
@@ -74,6 +86,11 @@ void started()
     });
     ::sigaction(SIGSEGV, &previousSegv, nullptr);
     ::sigaction(SIGBUS, &previousBus, nullptr);
+}
+
+void ended()
+{
+    running = false;
 }
 
 } // namespace lostdisplay

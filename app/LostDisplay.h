@@ -15,7 +15,18 @@
 namespace lostdisplay {
 
 void install(const QByteArray &refusal);
-// The QApplication is built: a lost display is a broken connection now.
+// The QApplication is built: a lost display is a broken connection now,
+// and an exit() while it runs (Qt's, for that) ends the process at once
+// with status 1. `ended()` before a normal return.
 void started();
+void ended();
+
+// started() and ended() around the application's run.
+struct Running {
+    Running() { started(); }
+    ~Running() { ended(); }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
 
 } // namespace lostdisplay

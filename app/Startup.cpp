@@ -271,7 +271,7 @@ int runRingcast(int &argc, char **argv)
     busCheck.finish();
     lostdisplay::install(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
     QApplication app(argc, argv);
-    lostdisplay::started();
+    const lostdisplay::Running running;
     // No other client's message ends Qt's X event reader.
     const x11::QtReaderGuard readerGuard;
     // Before any window is built; the log and the usage stay in English.
