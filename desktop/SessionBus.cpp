@@ -113,10 +113,11 @@ Outcome askSocket(const std::string &path, bool abstract, Clock::time_point dead
     char uid[32];
     std::snprintf(uid, sizeof uid, "%u", unsigned(::getuid()));
     std::string line("\0AUTH EXTERNAL ", 15);
+    // The uid's decimal digits, each as two hex digits.
+    static const char kHex[] = "0123456789abcdef";
     for (const char *c = uid; *c; ++c) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", unsigned(*c));
-        line += hex;
+        line += kHex[(unsigned(*c) >> 4) & 0xf];
+        line += kHex[unsigned(*c) & 0xf];
     }
     line += "\r\n";
     if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
