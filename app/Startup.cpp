@@ -2,6 +2,7 @@
 
 #include "app/LostDisplay.h"
 #include "app/SettingsRequests.h"
+#include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/SessionBus.h"
 #include "desktop/Translations.h"
@@ -9,14 +10,19 @@
 #include "input/GlobalKeyHandler.h"
 #include "input/ShakePollThread.h"
 #include "overlay/OverlayStarter.h"
+#include "overlay/QtPresenter.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsFileWatcher.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
+#include "trigger/Entry.h"
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
 #include "x11/LocateRequest.h"
 #include "x11/QtReaderGuard.h"
+#include "x11/PointerNow.h"
 #include "x11/ScreenScale.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -84,6 +90,8 @@ void printUsage()
     qDebug() << "  ./ringcast --debug  # Debug mode";
     qDebug() << "  ./ringcast --settings # Open settings";
     qDebug() << "  ./ringcast --help   # Show help";
+    qDebug() << "  ./ringcast --locate # Play the animation at the pointer";
+    qDebug() << "  ./ringcast --version # Show the version";
 }
 
 // The first show would otherwise create the native window and its backing
@@ -93,6 +101,12 @@ void prepareWindow(QWidget &window)
     window.winId();
     if (QBackingStore *store = window.backingStore())
         store->resize(window.size());
+}
+
+// The overlay's frames reach the screen in the terms of Qt's platform.
+PresenterFactory overlayPresenter()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? X11Presenter::factory() : QtPresenter::factory();
 }
 
 // The hotkey and the shake speak X, so the overlay belongs on the same X
@@ -153,11 +167,12 @@ private:
 // no claim, so that a normal start meanwhile still runs.
 int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
 {
-    Ringcast overlay;
+    Ringcast overlay(overlayPresenter());
+    overlay.setLook(settings::read(settings::Store()).look);
     prepareWindow(overlay);
-    auto *starter = new OverlayStarter(&overlay);
+    auto *entry = new OverlayStarter(&overlay);
     if (pointer)
-        starter->startAt(QPoint(pointer->x, pointer->y), qtScreenGroup(pointer->screen, pointer->defaultScreen));
+        entry->start({{pointer->x, pointer->y}, qtScreenGroup(pointer->screen, pointer->defaultScreen)});
     else
         overlay.startAnimation(QCursor::pos());
     if (!overlay.animating()) // switched off in the settings
@@ -170,13 +185,12 @@ int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
 // A start that finds no settings file says, once the event loop runs, how to
 // call the program. The file it then creates marks the word as said; a
 // session with no notification service hears it at a later start.
-std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
+std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher, const settings::Snapshot &current)
 {
-    const settings::Store store;
-    if (QFileInfo::exists(store.fileName()))
+    if (QFileInfo::exists(settings::Store::userFile()))
         return nullptr;
     auto notifier = std::make_unique<FirstRunNotifier>(
-        firstrun::notice(store.read(settings::hotkey), store.read(settings::enableShake)));
+        firstrun::notice(current.triggers.hotkey, current.shake.enableShake));
     QObject::connect(notifier.get(), &FirstRunNotifier::shown, watcher, [watcher] {
         settings::Store created;
         if (!created.create())
@@ -199,31 +213,67 @@ ClaimWatch watchClaim(uint32_t claimWindow, LocateReceiver &receiver)
         });
 }
 
-int runNormal(QApplication &app, uint32_t claimWindow)
+// The pointer as the server has it, for the triggers that bring none; without
+// X, where Qt has it.
+trigger::Pointer pointerNow()
+{
+    if (const std::optional<x11::NativePointer> now = x11::pointerOnQtConnection())
+        return {now->position, now->group};
+    return {QCursor::pos(), 0};
+}
+
+// The Wayland display's claim (none outside a Wayland session); false, with
+// the line, when another copy holds it.
+bool claimWayland(std::optional<waylandtriggers::DisplayClaim> &claim)
+{
+    claim.emplace();
+    if (!claim->taken())
+        return true;
+    qWarning() << kAlreadyRunning;
+    return false;
+}
+
+int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::DisplayClaim &waylandClaim)
 {
     if (waylandSession())
         qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
-    auto overlay = std::make_unique<Ringcast>();
+    auto overlay = std::make_unique<Ringcast>(overlayPresenter());
     prepareWindow(*overlay);
-    // Where the hotkey and the shake start the overlay; a child of it.
-    auto *starter = new OverlayStarter(overlay.get());
+    // Where every trigger starts the overlay; a child of it.
+    auto *entry = new OverlayStarter(overlay.get());
     // "ringcast --locate" from a desktop's own shortcut.
-    LocateReceiver locateReceiver(claimWindow, [starter](QPoint native, int group) { starter->startAt(native, group); });
+    if (claimWindow == 0)
+        qWarning() << "No display claim: ringcast --locate cannot reach this copy";
+    LocateReceiver locateReceiver(claimWindow, [entry](QPoint native, int group) { entry->start({native, group}); });
     const ClaimWatch claimWatch = watchClaim(claimWindow, locateReceiver);
-    auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    keyHandler->setShakeRunner(ShakePollThread::start(starter));
-    // After the overlay, so it is stopped and joined before the overlay it
-    // posts to goes.
-    auto hotkeyListener = std::make_unique<HotkeyListener>(starter);
+    auto keyFilter = std::make_unique<GlobalKeyHandler>(entry);
+    // The threads, after the overlay, so they are stopped and joined before
+    // the overlay they post to goes.
+    const std::unique_ptr<ShakePollThread> shake = ShakePollThread::start(entry);
+    auto hotkeyListener = std::make_unique<HotkeyListener>(entry);
+    // In a Wayland session: --locate through the display's socket, the
+    // hotkey through the desktop's shortcut portal.
+    std::optional<waylandtriggers::Triggers> waylandTriggers;
+    if (waylandtriggers::session())
+        waylandTriggers.emplace(waylandClaim, [entry] { entry->start(pointerNow()); });
+    // Each part's settings, read once per change.
+    SettingsParts parts;
+    parts.add(overlay.get(), &Ringcast::setLook, &settings::Snapshot::look);
+    if (shake)
+        parts.add(shake.get(), &ShakePollThread::setSettings, &settings::Snapshot::shake);
+    parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
+    if (waylandTriggers)
+        parts.add([&wayland = *waylandTriggers](const settings::Snapshot &now) { wayland.setHotkey(now.triggers.hotkey); });
+    parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
-    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
-    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
-    const auto notifier = firstRunNotice(watcher.get());
-    app.installEventFilter(keyHandler.get());
+    connectSettingsRequests(keyFilter.get(), dialog.get(), &parts, watcher.get());
+    connectSettingsFile(watcher.get(), &parts);
+    const auto notifier = firstRunNotice(watcher.get(), parts.current());
+    app.installEventFilter(keyFilter.get());
     hotkeyListener->start();
     qDebug() << "Ringcast started";
     return app.exec();
@@ -246,10 +296,16 @@ int runRingcast(int &argc, char **argv)
     // Asked before Qt starts: a copy that plays it is the quicker for it.
     std::optional<locate::Request> located;
     if (first == Mode::Locate) {
+        if (waylandtriggers::locateRunningCopy())
+            return 0;
         located = locate::request();
         if (located->outcome == locate::Request::Outcome::Delivered)
             return 0;
     }
+    // A second normal start on a Wayland display ends here, before Qt loads.
+    std::optional<waylandtriggers::DisplayClaim> waylandClaim;
+    if (first == Mode::Normal && !claimWayland(waylandClaim))
+        return 0;
     // Asked while the rest of the start goes on, answered before Qt (its
     // accessibility bridge first) can use the bus.
     sessionbus::Check busCheck;
@@ -287,6 +343,8 @@ int runRingcast(int &argc, char **argv)
         return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every
     // animation twice.
+    if (!waylandClaim && !claimWayland(waylandClaim))
+        return 0;
     uint32_t claimWindow = 0;
     if (claimDisplay(&claimWindow) == DisplayClaim::Taken) {
         qWarning() << kAlreadyRunning;
@@ -294,5 +352,5 @@ int runRingcast(int &argc, char **argv)
     }
     if (options.debug)
         qDebug() << "Running in debug mode";
-    return runNormal(app, claimWindow);
+    return runNormal(app, claimWindow, *waylandClaim);
 }

@@ -15,9 +15,9 @@
 // CASE is burst, fountain, red, white or rainbow.
 
 #include "overlay/EffectPaint.h"
+#include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
 #include "overlay/ShapedCanvas.h"
-#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QImage>
@@ -48,9 +48,9 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {"burst", Ringcast::Burst, 1},    {"fountain", Ringcast::Fountain, 1},
-    {"red", Ringcast::Rings, 1},      {"white", Ringcast::Rings, 0},
-    {"rainbow", Ringcast::Rings, 2},
+    {"burst", animation::Burst, 1},    {"fountain", animation::Fountain, 1},
+    {"red", animation::Rings, 1},      {"white", animation::Rings, 0},
+    {"rainbow", animation::Rings, 2},
 };
 
 // One overlay replaying the same animation of one case on every run.
@@ -58,13 +58,11 @@ class Scene {
 public:
     explicit Scene(const Case &c) : image(200, 200, QImage::Format_ARGB32_Premultiplied)
     {
-        {
-            settings::Store store;
-            store.write(settings::colorMode, c.colorMode);
-        }
-        overlay.loadSettings();
+        settings::Look look;
+        look.colorMode = c.colorMode;
+        overlay.setLook(look);
         overlay.setRandomGenerator(&random);
-        overlay.forceEffect(Ringcast::EffectKind(c.effect));
+        overlay.forceEffect(animation::EffectKind(c.effect));
     }
 
     void restart()
@@ -107,7 +105,7 @@ private:
     // No particle has died yet, or the innermost ring is still drawn.
     bool fullLoad(std::size_t particles) const
     {
-        if (overlay.effect() != Ringcast::Rings)
+        if (overlay.effect() != animation::Rings)
             return overlay.particleList().size() == particles;
         return effectpaint::ringRadius(overlay.radius(), overlay.effectiveRadius(), effectpaint::kRingCount - 1) > 0;
     }

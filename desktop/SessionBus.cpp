@@ -1,5 +1,6 @@
 #include "desktop/SessionBus.h"
 
+#include <QByteArray>
 #include <QtDebug>
 
 #include <algorithm>
@@ -202,3 +203,19 @@ bool Check::finish()
 }
 
 } // namespace sessionbus
+
+namespace desktopbus {
+
+bool sessionBusKnown()
+{
+    const QByteArray named = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named == sessionbus::kNoBus) // a bus that did not answer at the start
+        return false;
+    if (!named.isEmpty())
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+} // namespace desktopbus

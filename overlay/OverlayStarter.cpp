@@ -8,7 +8,16 @@
 
 #include <algorithm>
 
-OverlayStarter::OverlayStarter(Ringcast *overlay) : QObject(overlay), overlay(overlay) {}
+OverlayStarter::OverlayStarter(Ringcast *overlay) : QObject(overlay), overlay(overlay)
+{
+    // Auto: queued from the triggers' threads, direct on the GUI thread.
+    connect(this, &OverlayStarter::requested, this, &OverlayStarter::startAt);
+}
+
+void OverlayStarter::start(const trigger::Pointer &pointer)
+{
+    emit requested(pointer.native, pointer.group);
+}
 
 namespace {
 

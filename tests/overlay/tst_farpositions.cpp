@@ -1,6 +1,7 @@
 #include "overlay/OverlayStarter.h"
 #include "overlay/Ringcast.h"
 #include "tests/support/TestSupport.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,11 +35,11 @@ void FarPositionsTest::startsOnAScreen_data()
 void FarPositionsTest::startsOnAScreen()
 {
     QFETCH(QPoint, position);
-    Ringcast overlay;
+    Ringcast overlay(X11Presenter::factory());
     auto *starter = new OverlayStarter(&overlay);
     overlay.startAnimation(position);
     QVERIFY(overlay.animating());
-    starter->startAt(position, 0);
+    starter->start({position, 0});
     QVERIFY(overlay.animating());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY2(screen.intersects(overlay.geometry()), qPrintable(QString("%1,%2").arg(overlay.x()).arg(overlay.y())));

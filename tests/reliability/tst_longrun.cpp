@@ -1,4 +1,5 @@
 #include "tests/input/PollDriver.h"
+#include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
 #include "tests/reliability/Memory.h"
 #include "tests/support/TestSupport.h"
@@ -56,9 +57,9 @@ void LongRunTest::initTestCase()
 void LongRunTest::animationsOfEachKind_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("rings") << int(Ringcast::Rings);
-    QTest::newRow("burst") << int(Ringcast::Burst);
-    QTest::newRow("fountain") << int(Ringcast::Fountain);
+    QTest::newRow("rings") << int(animation::Rings);
+    QTest::newRow("burst") << int(animation::Burst);
+    QTest::newRow("fountain") << int(animation::Fountain);
 }
 
 void LongRunTest::animationsOfEachKind()
@@ -66,10 +67,11 @@ void LongRunTest::animationsOfEachKind()
     QFETCH(int, kind);
     config.write("[General]\ncolorMode=2\n");
     Ringcast overlay;
+    overlay.setLook(settings::read(settings::Store()).look);
     overlay.setClock([] { return qint64(1000000); });
     QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);
-    overlay.forceEffect(Ringcast::EffectKind(kind));
+    overlay.forceEffect(animation::EffectKind(kind));
     play(overlay, kWarmUp);
     QCOMPARE(overlay.effect(), kind);
     const qint64 before = residentKiB();
