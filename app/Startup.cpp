@@ -1,8 +1,10 @@
 #include "app/Startup.h"
 
+#include "app/LostDisplay.h"
 #include "app/SettingsRequests.h"
 #include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
+#include "desktop/SessionBus.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
@@ -18,6 +20,7 @@
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
 #include "x11/LocateRequest.h"
+#include "x11/QtReaderGuard.h"
 #include "x11/PointerNow.h"
 #include "x11/ScreenScale.h"
 #include "x11overlay/X11Presenter.h"
@@ -216,6 +219,18 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher, c
     return notifier;
 }
 
+// Taken back from any other client; lost only to another copy, which then
+// runs alone.
+ClaimWatch watchClaim(uint32_t claimWindow, LocateReceiver &receiver)
+{
+    return ClaimWatch(
+        claimWindow, [&receiver](uint32_t window) { receiver.setWindow(window); },
+        [] {
+            qWarning() << kAlreadyRunning;
+            QCoreApplication::exit(0);
+        });
+}
+
 // The pointer as the server has it, for the triggers that bring none; without
 // X, where Qt has it.
 trigger::Pointer pointerNow()
@@ -257,6 +272,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     auto *doubleTapEntry = new QuietEntry(entry, QStringLiteral("Double-tap Ctrl"), overlay.get());
     LocateReceiver locateReceiver(claimWindow,
                                   [locateEntry](QPoint native, int group) { locateEntry->start({native, group}); });
+    const ClaimWatch claimWatch = watchClaim(claimWindow, locateReceiver);
     auto keyFilter = std::make_unique<GlobalKeyHandler>(entry);
     // The threads, after the overlay, so they are stopped and joined before
     // the overlay they post to goes.
@@ -317,6 +333,9 @@ int runRingcast(int &argc, char **argv)
     std::optional<waylandtriggers::DisplayClaim> waylandClaim;
     if (first == Mode::Normal && !claimWayland(waylandClaim))
         return 0;
+    // Asked while the rest of the start goes on, answered before Qt (its
+    // accessibility bridge first) can use the bus.
+    sessionbus::Check busCheck;
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -332,7 +351,12 @@ int runRingcast(int &argc, char **argv)
         refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
         return 1;
     }
+    busCheck.finish();
+    lostdisplay::install(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
     QApplication app(argc, argv);
+    const lostdisplay::Running running;
+    // No other client's message ends Qt's X event reader.
+    const x11::QtReaderGuard readerGuard;
     // Before any window is built; the log and the usage stay in English.
     const Translations translations(QLocale::system(), Translations::programFolder());
     const Options options = scanOptions(argc, argv);

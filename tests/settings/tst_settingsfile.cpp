@@ -142,6 +142,9 @@ private slots:
     void listsWrittenAsQtStoreWrites();
     void editKeepsOtherBytes_data();
     void editKeepsOtherBytes();
+    void openFirstValueTakesNewKeys_data();
+    void openFirstValueTakesNewKeys();
+    void listSavedAgainKeepsItsBytes();
     void saveThroughSymlinkReplacesTarget_data();
     void saveThroughSymlinkReplacesTarget();
     void failedWriteKeepsOldFile_data();
@@ -405,6 +408,62 @@ void SettingsFileTest::editKeepsOtherBytes()
     QVERIFY(store.commit());
     QCOMPARE(readFile(config.settingsPath()), after);
     QCOMPARE(leftovers(config.settingsPath()), QStringList());
+}
+
+void SettingsFileTest::openFirstValueTakesNewKeys_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("mark, open quote") << QByteArray("\xef\xbb\xbfother=\"x\n")
+                                      << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=\"x\n");
+    QTest::newRow("mark, trailing backslash") << QByteArray("\xef\xbb\xbfother=x\\\n")
+                                              << QByteArray("\xef\xbb\xbfother=x\\\n\nmaxRadius=320\n");
+    QTest::newRow("mark, backslash at the end") << QByteArray("\xef\xbb\xbfother=x\\")
+                                                << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=x\\");
+    QTest::newRow("mark, open quote, no line break") << QByteArray("\xef\xbb\xbfother=\"x")
+                                                     << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=\"x");
+    QTest::newRow("mark, open quote, more lines")
+        << QByteArray("\xef\xbb\xbfother=\"x\nfoo=1\n[Other]\na=2\n")
+        << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=\"x\nfoo=1\n[Other]\na=2\n");
+    QTest::newRow("no mark, open quote") << QByteArray("other=\"x\n") << QByteArray("maxRadius=320\nother=\"x\n");
+    QTest::newRow("no mark, trailing backslash") << QByteArray("other=x\\\n") << QByteArray("maxRadius=320\nother=x\\\n");
+}
+
+// A first value open to the end of the file: the new key is put where both
+// readers find it, and QSettings reads every key it read before.
+void SettingsFileTest::openFirstValueTakesNewKeys()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    writeFile(config.settingsPath(), before);
+    const int keysBefore = QSettings(QStringLiteral("Ringcast"), QStringLiteral("Settings")).allKeys().size();
+    settings::Store store;
+    store.write(settings::maxRadius, 320);
+    QVERIFY(store.commit());
+    QCOMPARE(readFile(config.settingsPath()), after);
+    const QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+    QCOMPARE(qt.value("maxRadius").toInt(), 320);
+    QCOMPARE(qt.allKeys().size(), keysBefore + 1);
+    QCOMPARE(settings::Store().read(settings::maxRadius), 320);
+}
+
+// Each save of the same list gives the same bytes, those of QSettings.
+void SettingsFileTest::listSavedAgainKeepsItsBytes()
+{
+    const QStringList list{QStringLiteral("mpv"), QString()};
+    {
+        QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+        qt.clear();
+        qt.setValue("shakeExcludedPrograms", list);
+    }
+    const QByteArray qtText = readFile(config.settingsPath());
+    for (int save = 0; save < 100; ++save) {
+        settings::Store store;
+        store.write(settings::shakeExcludedPrograms, list);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(readFile(config.settingsPath()), qtText);
+    QCOMPARE(settings::Store().read(settings::shakeExcludedPrograms), list);
 }
 
 void SettingsFileTest::saveThroughSymlinkReplacesTarget_data()
