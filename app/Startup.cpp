@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/SettingsRequests.h"
+#include "app/WaylandPlatform.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
@@ -244,6 +245,10 @@ int runRingcast(int &argc, char **argv)
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // No copy answered: a compositor with a layer shell gets the native overlay.
+    if (located)
+        if (const std::optional<int> played = waylandplatform::locateOnce(argc, argv))
+            return *played;
     choosePlatform();
     if (qtOpensX(argc, argv) && !xDisplayAnswers()) {
         refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);

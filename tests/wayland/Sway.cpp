@@ -258,7 +258,7 @@ std::unique_ptr<ClickLog> Sway::openClickLog(const QString &output)
 }
 
 bool changedPixels(const QImage &image, const QImage &before, const QRect &area, QPointF *centroid, QRect *box,
-                   int *count)
+                   int *count, const QRect &ignore)
 {
     qint64 sumX = 0;
     qint64 sumY = 0;
@@ -267,6 +267,8 @@ bool changedPixels(const QImage &image, const QImage &before, const QRect &area,
     const QRect inside = area & image.rect() & before.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (ignore.contains(x, y))
+                continue;
             const QRgb pixel = image.pixel(x, y);
             const QRgb background = before.pixel(x, y);
             const int diff = qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))

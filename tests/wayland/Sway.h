@@ -75,8 +75,8 @@ private:
 
 // The centroid and bounding box of the pixels of `image` inside `area` that
 // differ from `before` (a screenshot of the same output: the cursor is in
-// both) by more than a little; false if none do.
+// both) by more than a little, but for those in `ignore`; false if none do.
 bool changedPixels(const QImage &image, const QImage &before, const QRect &area, QPointF *centroid, QRect *box,
-                   int *count = nullptr);
+                   int *count = nullptr, const QRect &ignore = QRect());
 
 } // namespace wltest
