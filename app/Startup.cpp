@@ -8,6 +8,7 @@
 #include "input/GlobalKeyHandler.h"
 #include "input/ShakePollThread.h"
 #include "overlay/OverlayStarter.h"
+#include "overlay/QtPresenter.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
@@ -15,6 +16,7 @@
 #include "x11/LocateReceiver.h"
 #include "x11/LocateRequest.h"
 #include "x11/ScreenScale.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -93,6 +95,12 @@ void prepareWindow(QWidget &window)
         store->resize(window.size());
 }
 
+// The overlay's frames reach the screen in the terms of Qt's platform.
+PresenterFactory overlayPresenter()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? X11Presenter::factory() : QtPresenter::factory();
+}
+
 // The hotkey and the shake speak X, so the overlay belongs on the same X
 // server, which Qt would leave for Wayland in a Wayland session. The user's
 // own choice stands, as does a lone Wayland display.
@@ -151,7 +159,7 @@ private:
 // no claim, so that a normal start meanwhile still runs.
 int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
 {
-    Ringcast overlay;
+    Ringcast overlay(overlayPresenter());
     prepareWindow(overlay);
     auto *starter = new OverlayStarter(&overlay);
     if (pointer)
@@ -190,7 +198,7 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     if (waylandSession())
         qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
-    auto overlay = std::make_unique<Ringcast>();
+    auto overlay = std::make_unique<Ringcast>(overlayPresenter());
     prepareWindow(*overlay);
     // Where the hotkey and the shake start the overlay; a child of it.
     auto *starter = new OverlayStarter(overlay.get());

@@ -234,7 +234,6 @@ void FollowSettingsTest::saveDuringAnimationDoesNotRestartIt()
 {
     config.write("[General]\nmaxRadius=500\nanimationSpeed=1\nsizeMultiplierPercent=300\n");
     Ringcast overlay;
-    overlay.setCompositorCheck([] { return true; });
     GlobalKeyHandler keyHandler(&overlay);
     SettingsFileWatcher watcher(config.settingsPath());
     connectSettingsFile(&watcher, &overlay, &keyHandler);
