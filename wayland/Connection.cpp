@@ -1,7 +1,9 @@
 #include "wayland/Connection.h"
 
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
+#include <QRect>
 #include <QSocketNotifier>
 #include <QtDebug>
 
@@ -13,11 +15,27 @@
 namespace wayland {
 namespace {
 
-void outputGeometry(void *data, wl_output *, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char *,
-                    const char *, int32_t)
+void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *,
+                    int32_t)
 {
-    static_cast<Output *>(data)->position = QPoint(x, y);
 }
+
+void layoutPosition(void *data, zxdg_output_v1 *, int32_t x, int32_t y)
+{
+    static_cast<Output *>(data)->layout.moveTopLeft(QPoint(x, y));
+}
+
+void layoutSize(void *data, zxdg_output_v1 *, int32_t width, int32_t height)
+{
+    static_cast<Output *>(data)->layout.setSize(QSize(width, height));
+}
+
+void layoutDone(void *, zxdg_output_v1 *) {}
+void layoutName(void *, zxdg_output_v1 *, const char *) {}
+void layoutDescription(void *, zxdg_output_v1 *, const char *) {}
+
+const zxdg_output_v1_listener kLayoutListener = {layoutPosition, layoutSize, layoutDone, layoutName,
+                                                 layoutDescription};
 
 void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t)
 {
@@ -96,7 +114,13 @@ bool Connection::collectGlobals(QString *why)
     static const wl_registry_listener listener = {global, globalRemove};
     registry = wl_display_get_registry(wlDisplay);
     wl_registry_add_listener(registry, &listener, this);
-    if (wl_display_roundtrip(wlDisplay) < 0 || wl_display_roundtrip(wlDisplay) < 0) {
+    if (wl_display_roundtrip(wlDisplay) < 0) {
+        *why = QStringLiteral("the Wayland display does not answer");
+        return false;
+    }
+    for (const auto &output : outputList)
+        describe(*output);
+    if (wl_display_roundtrip(wlDisplay) < 0) {
         *why = QStringLiteral("the Wayland display does not answer");
         return false;
     }
@@ -119,10 +143,15 @@ Connection::~Connection()
         wl_pointer_release(pointer);
     if (seat)
         wl_seat_release(seat);
-    for (const auto &output : outputList)
+    for (const auto &output : outputList) {
+        if (output->xdgOutput)
+            zxdg_output_v1_destroy(output->xdgOutput);
         wl_output_release(output->output);
+    }
     if (layers)
         zwlr_layer_shell_v1_destroy(layers);
+    if (xdgOutputs)
+        zxdg_output_manager_v1_destroy(xdgOutputs);
     if (wlShm)
         wl_shm_destroy(wlShm);
     if (wlCompositor)
@@ -145,11 +174,14 @@ void Connection::global(void *data, wl_registry *registry, uint32_t name, const 
         static const wl_seat_listener listener = {seatCapabilities, seatName};
         self->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
         wl_seat_add_listener(self->seat, &listener, self);
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        self->xdgOutputs = bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 3) {
         auto output = std::make_unique<Output>();
         output->global = name;
         output->output = bind<wl_output>(registry, name, &wl_output_interface, version, kOutputVersion);
         wl_output_add_listener(output->output, &kOutputListener, output.get());
+        self->describe(*output);
         self->outputList.push_back(std::move(output));
     }
 }
@@ -159,6 +191,10 @@ void Connection::globalRemove(void *data, wl_registry *, uint32_t name)
     auto &outputs = static_cast<Connection *>(data)->outputList;
     for (auto it = outputs.begin(); it != outputs.end(); ++it)
         if ((*it)->global == name) {
+            if (it->get() == static_cast<Connection *>(data)->pointerOutput)
+                static_cast<Connection *>(data)->pointerOutput = nullptr;
+            if ((*it)->xdgOutput)
+                zxdg_output_v1_destroy((*it)->xdgOutput);
             wl_output_release((*it)->output);
             outputs.erase(it);
             return;
@@ -197,6 +233,31 @@ const Output *Connection::outputOf(wl_output *output) const
         if (each->output == output)
             return each.get();
     return nullptr;
+}
+
+// Once the manager is bound; outputs announced before it are described after
+// the first round trip.
+void Connection::describe(Output &output)
+{
+    if (!xdgOutputs || output.xdgOutput)
+        return;
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, output.output);
+    zxdg_output_v1_add_listener(output.xdgOutput, &kLayoutListener, &output);
+}
+
+const Output *Connection::outputAt(QPoint point) const
+{
+    const Output *found = nullptr;
+    for (const auto &output : outputList) {
+        const QRect area = output->layout.isEmpty() ? QRect(QPoint(), output->pixels / output->scale) : output->layout;
+        if (!area.contains(point))
+            continue;
+        if (output.get() == pointerOutput)
+            return output.get();
+        if (!found)
+            found = output.get();
+    }
+    return found;
 }
 
 void Connection::flush()

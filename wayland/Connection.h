@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -18,6 +19,8 @@ struct wl_seat;
 struct wl_shm;
 struct wl_surface;
 struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 class QSocketNotifier;
 
 // ringcast's own connection to the Wayland display: the globals the overlay
@@ -31,7 +34,10 @@ struct Output {
     int scale = 1;  // wl_output's integer scale: the buffers' scale there
     QString name;   // as the compositor names it ("HEADLESS-2"), where it says
     QSize pixels;   // the current mode, device pixels
-    QPoint position; // its place in the compositor's layout, where it says
+    // Its part of the compositor's layout, logical pixels (xdg-output's;
+    // empty where the compositor does not say).
+    QRect layout;
+    zxdg_output_v1 *xdgOutput = nullptr;
 };
 
 class Connection : public QObject {
@@ -52,6 +58,12 @@ public:
     zwlr_layer_shell_v1 *layerShell() const { return layers; }
     const std::vector<std::unique_ptr<Output>> &outputs() const { return outputList; }
     const Output *outputOf(wl_output *output) const;
+    // The output whose part of the layout (logical pixels) holds `point`;
+    // where outputs overlap (a compositor that gives no places), the one
+    // where the pointer was found last. Null if none holds it.
+    const Output *outputAt(QPoint point) const;
+    // Told by the pointer probe.
+    void setPointerOutput(const Output *output) { pointerOutput = output; }
 
     // The pointer's enter on one of our surfaces, surface-local logical
     // pixels; one watcher at a time (the probe), empty for none.
@@ -68,6 +80,7 @@ signals:
 private:
     explicit Connection(wl_display *display);
     bool collectGlobals(QString *why);
+    void describe(Output &output);
     void readEvents();
     void checkError();
 
@@ -84,8 +97,10 @@ private:
     wl_seat *seat = nullptr;
     wl_pointer *pointer = nullptr;
     zwlr_layer_shell_v1 *layers = nullptr;
+    zxdg_output_manager_v1 *xdgOutputs = nullptr;
     std::vector<std::unique_ptr<Output>> outputList;
     EnterWatch enterWatch;
+    const Output *pointerOutput = nullptr;
     QSocketNotifier *notifier = nullptr;
     bool isBroken = false;
 };

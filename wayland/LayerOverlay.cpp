@@ -3,16 +3,11 @@
 #include "overlay/EffectPaint.h"
 #include "settings/SettingsStore.h"
 #include "wayland/Connection.h"
-#include "wayland/LayerSurface.h"
-#include "wayland/ShmBuffer.h"
-
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "wayland/FrameSurface.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QtDebug>
-
-#include <wayland-client.h>
 
 #include <algorithm>
 
@@ -34,14 +29,7 @@ LayerOverlay::LayerOverlay(Connection &connection, QObject *parent)
     loadSettings();
 }
 
-LayerOverlay::~LayerOverlay()
-{
-    if (frameCallback)
-        wl_callback_destroy(frameCallback);
-    surface.reset();
-    buffers.clear();
-    connection.flush();
-}
+LayerOverlay::~LayerOverlay() = default;
 
 void LayerOverlay::loadSettings()
 {
@@ -52,16 +40,6 @@ void LayerOverlay::loadSettings()
     colorMode = store.read(settings::colorMode, colorMode);
     sizeMultiplierPercent = store.readBounded(settings::sizeMultiplierPercent, sizeMultiplierPercent);
     enableAnimation = store.read(settings::enableAnimation);
-}
-
-void LayerOverlay::setClock(std::function<qint64()> source)
-{
-    model.setClock(std::move(source));
-}
-
-void LayerOverlay::forceEffect(std::optional<animation::EffectKind> kind)
-{
-    model.forceEffect(kind);
 }
 
 int LayerOverlay::effectiveRadius() const
@@ -76,36 +54,16 @@ void LayerOverlay::startAt(const Output &output, QPoint position)
         return;
     }
     finish();
-    scale = output.scale;
-    // Anchored to the output's top left corner; the margins may be negative
-    // near its edges, where the surface then reaches past them, as the X11
-    // overlay's window does.
-    surface = std::make_unique<LayerSurface>(
-        connection, output.output, "ringcast",
-        LayerSurface::Placement{ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT,
-                                QSize(kSize, kSize), position.y() - kSize / 2, position.x() - kSize / 2});
-    surface->passClicksThrough(connection);
-    wl_surface_set_buffer_scale(surface->surface(), scale);
-    surface->configured = [this](const QSize &size) { configured(size); };
-    // Not from inside the compositor's event.
-    surface->closed = [this] { QMetaObject::invokeMethod(this, &LayerOverlay::finish, Qt::QueuedConnection); };
-    wl_surface_commit(surface->surface());
-    connection.flush();
     model.start(QSize(kSize, kSize), effectiveRadius());
     clock.start();
     ticksDone = 0;
     presentedTick = -1;
-    mapped = false;
-    showsNothing = false;
+    surface = std::make_unique<FrameSurface>(connection, output, position - QPoint(kSize / 2, kSize / 2), kSize,
+                                             [this] { return std::optional(frameOf(model)); });
+    surface->frameDone = [this] { step(); };
+    surface->closed = [this] { finish(); };
     qDebug() << "Animation started at position:" << position << "effect:" << model.effect();
-    qDebug().nospace().noquote() << "Wayland overlay on output " << output.name << " at scale " << scale;
-}
-
-void LayerOverlay::configured(const QSize &)
-{
-    if (mapped)
-        return;
-    mapped = true;
+    qDebug().nospace().noquote() << "Wayland overlay on output " << output.name << " at scale " << output.scale;
     step();
 }
 
@@ -113,7 +71,7 @@ void LayerOverlay::configured(const QSize &)
 void LayerOverlay::step()
 {
     pace.stop();
-    if (!surface || !mapped)
+    if (!surface)
         return;
     const qint64 due = clock.elapsed() / animation::kTickMs;
     if (due <= presentedTick) {
@@ -126,42 +84,11 @@ void LayerOverlay::step()
             return;
         }
     presentedTick = ticksDone;
-    present();
-}
-
-void LayerOverlay::present()
-{
-    const bool empty = effectpaint::showsNothing(frameOf(model), QSize(kSize, kSize));
-    if (empty && showsNothing) {
+    surface->present(frameOf(model));
+    if (surface->awaitingCompositor())
+        pace.start(kStallMs);
+    else
         waitQuietTicks();
-        return;
-    }
-    commitFrame(empty);
-}
-
-void LayerOverlay::commitFrame(bool empty)
-{
-    ShmBuffer *buffer = freeBuffer();
-    if (!buffer) {
-        finish();
-        return;
-    }
-    QImage &image = buffer->image();
-    image.setDevicePixelRatio(scale);
-    effectpaint::paintBlended(image, frameOf(model));
-    wl_surface *wl = surface->surface();
-    wl_surface_attach(wl, buffer->buffer(), 0, 0);
-    wl_surface_damage_buffer(wl, 0, 0, buffer->size().width(), buffer->size().height());
-    static const wl_callback_listener listener = {frameDone};
-    if (!frameCallback) {
-        frameCallback = wl_surface_frame(wl);
-        wl_callback_add_listener(frameCallback, &listener, this);
-    }
-    wl_surface_commit(wl);
-    buffer->markBusy();
-    connection.flush();
-    showsNothing = empty;
-    pace.start(kStallMs);
 }
 
 // Plays the coming ticks on a copy until one shows something or ends the
@@ -177,46 +104,12 @@ void LayerOverlay::waitQuietTicks()
     pace.start(int(std::max<qint64>((ticksDone + ticks) * animation::kTickMs - clock.elapsed(), 0)));
 }
 
-void LayerOverlay::frameDone(void *data, wl_callback *callback, uint32_t)
-{
-    auto *self = static_cast<LayerOverlay *>(data);
-    wl_callback_destroy(callback);
-    self->frameCallback = nullptr;
-    self->step();
-}
-
-ShmBuffer *LayerOverlay::freeBuffer()
-{
-    const QSize pixels(kSize * scale, kSize * scale);
-    for (const auto &buffer : buffers)
-        if (!buffer->busy() && buffer->size() == pixels)
-            return buffer.get();
-    buffers.erase(std::remove_if(buffers.begin(), buffers.end(),
-                                 [&](const auto &buffer) { return !buffer->busy() && buffer->size() != pixels; }),
-                  buffers.end());
-    constexpr size_t kMostBuffers = 3;
-    if (buffers.size() >= kMostBuffers)
-        return nullptr;
-    auto buffer = ShmBuffer::create(connection.shm(), pixels);
-    if (!buffer)
-        return nullptr;
-    buffers.push_back(std::move(buffer));
-    return buffers.back().get();
-}
-
 void LayerOverlay::finish()
 {
     pace.stop();
     if (!surface)
         return;
-    if (frameCallback) {
-        wl_callback_destroy(frameCallback);
-        frameCallback = nullptr;
-    }
     surface.reset();
-    // The compositor may hold them still; new ones for the next start.
-    buffers.clear();
-    connection.flush();
     qDebug() << "Animation finished";
     emit finished();
 }

@@ -32,6 +32,11 @@ LayerSurface::~LayerSurface()
     wl_surface_destroy(wlSurface);
 }
 
+void LayerSurface::setMargins(int top, int left)
+{
+    zwlr_layer_surface_v1_set_margin(layer, top, 0, 0, left);
+}
+
 void LayerSurface::passClicksThrough(Connection &connection)
 {
     wl_region *none = wl_compositor_create_region(connection.compositor());

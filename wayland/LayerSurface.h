@@ -36,6 +36,8 @@ public:
     std::function<void(const QSize &)> configured;
     // The compositor has taken the surface away.
     std::function<void()> closed;
+    // The top and left margins, at the next commit.
+    void setMargins(int top, int left);
     // Takes no clicks: an empty input region, set before the first buffer.
     void passClicksThrough(Connection &connection);
 

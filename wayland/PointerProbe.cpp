@@ -74,8 +74,8 @@ void PointerProbe::find(Found found)
 
 void PointerProbe::entered(const Output *output, QPointF position)
 {
-    // Copied: the output list may change with the probes gone.
     const Output *at = output;
+    connection.setPointerOutput(output);
     std::vector<Found> callers;
     callers.swap(waiting);
     end();

@@ -131,7 +131,6 @@ bool Sway::start(QString *why)
     env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-    env.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"), QString::number(specs.size()));
     sway.setProcessEnvironment(env);
     sway.setProcessChannelMode(QProcess::SeparateChannels);
     sway.setStandardOutputFile(dir.filePath(QStringLiteral("sway.log")));
