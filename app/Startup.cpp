@@ -198,12 +198,20 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     if (waylandSession())
         qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
-    auto overlay = std::make_unique<Ringcast>(overlayPresenter());
+    // On a compositor with a layer shell the overlay is its own surface there.
+    const auto wayland = waylandplatform::Session::open();
+    auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
     prepareWindow(*overlay);
     // Where the hotkey and the shake start the overlay; a child of it.
     auto *starter = new OverlayStarter(overlay.get());
-    // "ringcast --locate" from a desktop's own shortcut.
-    LocateReceiver locateReceiver(claimWindow, [starter](QPoint native, int group) { starter->startAt(native, group); });
+    // "ringcast --locate" from a desktop's own shortcut; on Wayland the X
+    // position is only right over XWayland windows, so the pointer is found.
+    LocateReceiver locateReceiver(claimWindow, [&](QPoint native, int group) {
+        if (wayland)
+            wayland->locate(*overlay);
+        else
+            starter->startAt(native, group);
+    });
     auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
     keyHandler->setShakeRunner(ShakePollThread::start(starter));
     // After the overlay, so it is stopped and joined before the overlay it

@@ -1,9 +1,13 @@
 #include "app/WaylandPlatform.h"
 
+#include "overlay/Ringcast.h"
 #include "settings/SettingsStore.h"
 #include "wayland/Connection.h"
 #include "wayland/LayerOverlay.h"
 #include "wayland/PointerProbe.h"
+#include "wayland/WaylandPresenter.h"
+
+#include <QPointer>
 
 #include <QCoreApplication>
 #include <QtDebug>
@@ -45,6 +49,41 @@ std::optional<int> locateOnce(int &argc, char **argv)
             QCoreApplication::exit(0);
     });
     return app.exec();
+}
+
+Session::Session(std::unique_ptr<wayland::Connection> connection)
+    : connection(std::move(connection)), probe(std::make_unique<wayland::PointerProbe>(*this->connection, kProbeBoundMs))
+{
+    this->connection->startReading();
+}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::open()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return nullptr;
+    QString why;
+    std::unique_ptr<wayland::Connection> connection = wayland::Connection::open(&why);
+    if (!connection) {
+        qDebug().noquote() << "No native Wayland overlay:" << why;
+        return nullptr;
+    }
+    qDebug() << "Overlay: native Wayland layer surfaces";
+    return std::unique_ptr<Session>(new Session(std::move(connection)));
+}
+
+PresenterFactory Session::presenter()
+{
+    return wayland::WaylandPresenter::factory(*connection);
+}
+
+void Session::locate(Ringcast &overlay)
+{
+    probe->find([target = QPointer<Ringcast>(&overlay)](const wayland::Output *output, QPointF position) {
+        if (output && target)
+            target->startAnimation(output->layout.topLeft() + position.toPoint());
+    });
 }
 
 } // namespace waylandplatform

@@ -1,6 +1,15 @@
 #pragma once
 
+#include "overlay/OverlayPresenter.h"
+
+#include <memory>
 #include <optional>
+
+class Ringcast;
+namespace wayland {
+class Connection;
+class PointerProbe;
+}
 
 // The native Wayland overlay, where the compositor has a layer shell.
 namespace waylandplatform {
@@ -10,5 +19,27 @@ namespace waylandplatform {
 // session has no native overlay (no WAYLAND_DISPLAY, no layer shell), which
 // then goes the X11 way.
 std::optional<int> locateOnce(int &argc, char **argv);
+
+// The running copy's native overlay: its connection, presenter and probe.
+class Session {
+public:
+    // Null where the session has none (no WAYLAND_DISPLAY, no layer shell);
+    // once Qt's application exists.
+    static std::unique_ptr<Session> open();
+    ~Session();
+
+    // For the overlay, which must not outlive the session.
+    PresenterFactory presenter();
+    // Finds the pointer and starts `overlay` there: for the triggers that
+    // bring no position a Wayland client can use (--locate, a shortcut of
+    // the desktop's). Nothing plays if the pointer is not found in time.
+    void locate(Ringcast &overlay);
+
+private:
+    explicit Session(std::unique_ptr<wayland::Connection> connection);
+
+    std::unique_ptr<wayland::Connection> connection;
+    std::unique_ptr<wayland::PointerProbe> probe;
+};
 
 } // namespace waylandplatform

@@ -62,7 +62,8 @@ void LayerOverlay::startAt(const Output &output, QPoint position)
                                              [this] { return std::optional(frameOf(model)); });
     surface->frameDone = [this] { step(); };
     surface->closed = [this] { finish(); };
-    qDebug() << "Animation started at position:" << position << "effect:" << model.effect();
+    // In the layout's terms, as the running copy's overlay logs it.
+    qDebug() << "Animation started at position:" << output.layout.topLeft() + position << "effect:" << model.effect();
     qDebug().nospace().noquote() << "Wayland overlay on output " << output.name << " at scale " << output.scale;
     step();
 }

@@ -44,6 +44,12 @@ QStringList ClickLog::lines()
     return seen;
 }
 
+void ClickLog::forget()
+{
+    lines();
+    seen.clear();
+}
+
 bool ClickLog::waitShown(int timeoutMs)
 {
     return QTest::qWaitFor(

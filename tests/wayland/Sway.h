@@ -30,6 +30,8 @@ public:
     // Waits for a "click X Y" line; the window's position.
     bool waitClick(QPoint *at, int timeoutMs);
     QStringList lines();
+    // Drops the lines read so far: waitClick() waits for a new one.
+    void forget();
 
 private:
     QProcess process;

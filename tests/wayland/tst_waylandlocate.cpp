@@ -26,6 +26,7 @@ private slots:
     void buttonHeldDrawsNothing();
 
 private:
+    std::unique_ptr<RingcastProcess> playRings(bool withCopy, QPoint global);
     QPoint global(int output, QPoint local) const { return sway->outputs()[output].logical.topLeft() + local; }
 
     testsupport::TempConfig config;
@@ -57,37 +58,64 @@ void WaylandLocateTest::cleanup()
 {
     sway->release();
     for (const auto &window : windows)
-        window->lines();
+        window->forget();
 }
 
 void WaylandLocateTest::ringsAtPointer_data()
 {
     QTest::addColumn<int>("output");
     QTest::addColumn<QPoint>("local");
-    QTest::newRow("first output") << 0 << QPoint(300, 250);
-    QTest::newRow("second output, scale 2") << 1 << QPoint(150, 110);
+    QTest::addColumn<bool>("withCopy");
+    QTest::newRow("first output") << 0 << QPoint(300, 250) << false;
+    QTest::newRow("second output, scale 2") << 1 << QPoint(150, 110) << false;
+    QTest::newRow("first output, a copy running") << 0 << QPoint(500, 150) << true;
+    QTest::newRow("second output, a copy running") << 1 << QPoint(170, 125) << true;
+}
+
+// The effect is drawn at random at each start of the program (and kept for
+// a while by a running copy); the rings are the one whose pixels centre on
+// the pointer, so copies are started until one plays them.
+std::unique_ptr<RingcastProcess> WaylandLocateTest::playRings(bool withCopy, QPoint global)
+{
+    // The X display (Xvfb) carries the request to the running copy, as
+    // XWayland does in a desktop session.
+    QStringList env = sway->clientEnv();
+    env.removeAll(QStringLiteral("DISPLAY"));
+    const QString expected = QStringLiteral("QPoint(%1,%2)").arg(global.x()).arg(global.y());
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        std::unique_ptr<RingcastProcess> copy;
+        if (withCopy) {
+            copy = std::make_unique<RingcastProcess>(QStringList(), env);
+            if (!copy->waitForLine(QStringLiteral("Ringcast started"))
+                || copy->countLines(QStringLiteral("Overlay: native Wayland layer surfaces")) != 1)
+                return nullptr;
+        }
+        auto locate = std::make_unique<RingcastProcess>(QStringList{"--locate"}, env);
+        RingcastProcess &player = withCopy ? *copy : *locate;
+        if (!player.waitForLine(kStarted))
+            return nullptr;
+        const QString started = player.lines().filter(kStarted).first();
+        if (!started.contains(expected)) {
+            qWarning() << started << "expected" << expected;
+            return nullptr;
+        }
+        if (started.endsWith(QLatin1String("effect: 0")))
+            return withCopy ? std::move(copy) : std::move(locate);
+    }
+    return nullptr;
 }
 
 void WaylandLocateTest::ringsAtPointer()
 {
     QFETCH(int, output);
     QFETCH(QPoint, local);
+    QFETCH(bool, withCopy);
     const wltest::OutputSpec &spec = sway->outputs()[output];
     QVERIFY(sway->setCursor(global(output, local)));
     const QImage before = sway->screenshot(spec.name);
     QVERIFY(!before.isNull());
 
-    // The effect is drawn at random at each start of the program; the
-    // rings are the one whose pixels centre on the pointer.
-    std::unique_ptr<RingcastProcess> played;
-    for (int attempt = 0; attempt < 30 && !played; ++attempt) {
-        auto locate = std::make_unique<RingcastProcess>(QStringList{"--locate"}, sway->clientEnv());
-        QVERIFY(locate->waitForLine(kStarted));
-        const QString started = locate->lines().filter(kStarted).first();
-        QVERIFY2(started.contains(QStringLiteral("QPoint(%1,%2)").arg(local.x()).arg(local.y())), qPrintable(started));
-        if (started.endsWith(QLatin1String("effect: 0")))
-            played = std::move(locate);
-    }
+    const std::unique_ptr<RingcastProcess> played = playRings(withCopy, global(output, local));
     QVERIFY(played);
     RingcastProcess &locate = *played;
     QVERIFY(locate.waitForLine(QStringLiteral("Wayland overlay on output %1 at scale %2").arg(spec.name).arg(spec.scale)));
@@ -111,8 +139,9 @@ void WaylandLocateTest::ringsAtPointer()
         },
         scaledTimeout(3000));
     QVERIFY2(seen, qPrintable(locate.lines().join('\n')));
-    // Whole rings about the pointer: their pixels' centre is the pointer's.
-    QVERIFY2(qAbs(centroid.x() - centre.x()) <= 2 * spec.scale && qAbs(centroid.y() - centre.y()) <= 2 * spec.scale,
+    // Whole rings about the pointer: their pixels' centre is the pointer's
+    // (the running copy's widget centres them a pixel up and left, as on X11).
+    QVERIFY2(qAbs(centroid.x() - centre.x()) <= 3 * spec.scale && qAbs(centroid.y() - centre.y()) <= 3 * spec.scale,
              qPrintable(QStringLiteral("centroid %1,%2 box %3,%4 %5x%6")
                             .arg(centroid.x())
                             .arg(centroid.y())
@@ -132,7 +161,10 @@ void WaylandLocateTest::ringsAtPointer()
     QCOMPARE(at, local);
     QCOMPARE(locate.countLines(kFinished), 0);
 
-    QCOMPARE(locate.waitForExit(10000), 0);
+    if (withCopy)
+        QVERIFY(locate.waitForLine(kFinished, 10000));
+    else
+        QCOMPARE(locate.waitForExit(10000), 0);
     QCOMPARE(locate.countLines(kFinished), 1);
     QPointF after;
     QVERIFY(!wltest::changedPixels(sway->screenshot(spec.name), before, around, &after, &box, nullptr, hotspot));
