@@ -145,7 +145,8 @@ void WaylandPresenterTest::probeGivesUpWithButtonHeld()
     QVERIFY(QTest::qWaitFor([&] { return answered; }, scaledTimeout(5000)));
     QVERIFY(sway->release());
     QCOMPARE(found, nullptr);
-    QVERIFY(waited.elapsed() >= 300);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY(waited.elapsed() >= 280);
     QVERIFY(!probe.searching());
 }
 
