@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QtDebug>
 
 #include <wayland-client.h>
 
@@ -93,6 +94,10 @@ void FrameSurface::draw()
     buffer->markBusy();
     connection.flush();
     nothingShown = effectpaint::showsNothing(*frame, QSize(side, side));
+    if (!drawn) {
+        drawn = true;
+        qDebug() << "Wayland overlay: first frame committed";
+    }
 }
 
 void FrameSurface::done(void *data, wl_callback *callback, uint32_t)

@@ -70,6 +70,7 @@ private:
     bool configured = false;
     bool pending = false;      // a frame waits for the compositor
     bool nothingShown = true;  // nothing committed yet, or an empty frame
+    bool drawn = false;        // the first frame is committed
 };
 
 } // namespace wayland
