@@ -2,6 +2,7 @@
 
 #include "overlay/Ringcast.h"
 #include "settings/SettingsStore.h"
+#include "trigger/Entry.h"
 #include "wayland/Connection.h"
 #include "wayland/LayerOverlay.h"
 #include "wayland/PointerProbe.h"
@@ -15,6 +16,23 @@
 namespace waylandplatform {
 
 namespace {
+// A trigger's request reaches the GUI thread as a queued signal with no
+// arguments: nothing the calling thread wrote is read there.
+class LocatingEntry : public QObject, public trigger::Entry {
+    Q_OBJECT
+
+public:
+    LocatingEntry(Session &session, Ringcast *overlay) : QObject(overlay)
+    {
+        connect(this, &LocatingEntry::requested, this, [&session, overlay] { session.locate(*overlay); });
+    }
+
+    void start(const trigger::Pointer &) override { emit requested(); }
+
+signals:
+    void requested();
+};
+
 // The enter comes within some 10 to 60 ms of the probe's map; none comes
 // while a button is held.
 constexpr int kProbeBoundMs = 1000;
@@ -78,6 +96,11 @@ PresenterFactory Session::presenter()
     return wayland::WaylandPresenter::factory(*connection);
 }
 
+trigger::Entry *Session::entry(Ringcast *overlay)
+{
+    return new LocatingEntry(*this, overlay);
+}
+
 void Session::locate(Ringcast &overlay)
 {
     probe->find([target = QPointer<Ringcast>(&overlay)](const wayland::Output *output, QPointF position) {
@@ -87,3 +110,5 @@ void Session::locate(Ringcast &overlay)
 }
 
 } // namespace waylandplatform
+
+#include "WaylandPlatform.moc"

@@ -6,6 +6,9 @@
 #include <optional>
 
 class Ringcast;
+namespace trigger {
+class Entry;
+}
 namespace wayland {
 class Connection;
 class PointerProbe;
@@ -30,10 +33,13 @@ public:
 
     // For the overlay, which must not outlive the session.
     PresenterFactory presenter();
-    // Finds the pointer and starts `overlay` there: for the triggers that
-    // bring no position a Wayland client can use (--locate, a shortcut of
-    // the desktop's). Nothing plays if the pointer is not found in time.
+    // Finds the pointer and starts `overlay` there. Nothing plays if the
+    // pointer is not found in time.
     void locate(Ringcast &overlay);
+    // The overlay's entry for every trigger (a child of `overlay`): their X
+    // positions are right only over XWayland windows, so each start finds
+    // the pointer with locate(), on the GUI thread.
+    trigger::Entry *entry(Ringcast *overlay);
 
 private:
     explicit Session(std::unique_ptr<wayland::Connection> connection);

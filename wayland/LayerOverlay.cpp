@@ -1,6 +1,7 @@
 #include "wayland/LayerOverlay.h"
 
 #include "overlay/EffectPaint.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "wayland/Connection.h"
 #include "wayland/FrameSurface.h"
@@ -34,22 +35,17 @@ LayerOverlay::~LayerOverlay() = default;
 void LayerOverlay::loadSettings()
 {
     // Bounded: a hand-edited file may hold anything.
-    const settings::Store store;
-    maxRadius = store.readBounded(settings::maxRadius, maxRadius);
-    animationSpeed = store.readBounded(settings::animationSpeed, animationSpeed);
-    colorMode = store.read(settings::colorMode, colorMode);
-    sizeMultiplierPercent = store.readBounded(settings::sizeMultiplierPercent, sizeMultiplierPercent);
-    enableAnimation = store.read(settings::enableAnimation);
+    look = settings::read(settings::Store()).look;
 }
 
 int LayerOverlay::effectiveRadius() const
 {
-    return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
+    return static_cast<int>(look.maxRadius * look.sizeMultiplierPercent / 100.0);
 }
 
 void LayerOverlay::startAt(const Output &output, QPoint position)
 {
-    if (!enableAnimation) {
+    if (!look.enableAnimation) {
         qDebug() << "Animation disabled in settings";
         return;
     }
@@ -80,7 +76,7 @@ void LayerOverlay::step()
         return;
     }
     for (; ticksDone < due; ++ticksDone)
-        if (!model.advance(animationSpeed)) {
+        if (!model.advance(look.animationSpeed)) {
             finish();
             return;
         }
@@ -100,7 +96,7 @@ void LayerOverlay::waitQuietTicks()
     animation::Animation ahead = model;
     int ticks = 1;
     for (; ticks < kMostTicks; ++ticks)
-        if (!ahead.advance(animationSpeed) || !effectpaint::showsNothing(frameOf(ahead), QSize(kSize, kSize)))
+        if (!ahead.advance(look.animationSpeed) || !effectpaint::showsNothing(frameOf(ahead), QSize(kSize, kSize)))
             break;
     pace.start(int(std::max<qint64>((ticksDone + ticks) * animation::kTickMs - clock.elapsed(), 0)));
 }
@@ -117,7 +113,7 @@ void LayerOverlay::finish()
 
 effectpaint::Frame LayerOverlay::frameOf(const animation::Animation &state) const
 {
-    return {state.effect(), state.radius(), effectiveRadius(), colorMode, QPoint(kSize / 2, kSize / 2),
+    return {state.effect(), state.radius(), effectiveRadius(), look.colorMode, QPoint(kSize / 2, kSize / 2),
             &state.particles()};
 }
 

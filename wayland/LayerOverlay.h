@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/Animation.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -53,11 +54,7 @@ private:
 
     Connection &connection;
     animation::Animation model;
-    int maxRadius = 100;
-    int animationSpeed = 2;
-    int colorMode = 1;
-    int sizeMultiplierPercent = 150;
-    bool enableAnimation = true;
+    settings::Look look;
 
     std::unique_ptr<FrameSurface> surface;
     QElapsedTimer clock; // since the start: the ticks due

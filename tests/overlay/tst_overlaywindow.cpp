@@ -1,5 +1,6 @@
 #include "overlay/Ringcast.h"
 #include "x11overlay/X11Presenter.h"
+#include "settings/SettingsSnapshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
 
@@ -79,6 +80,7 @@ void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain()
     else
         config.write(ini);
     Ringcast overlay(X11Presenter::factory());
+    overlay.setLook(settings::read(settings::Store()).look);
     QVERIFY(!x.findOverlay());
     overlay.startAnimation(point);
     QTRY_VERIFY(x.findOverlay().has_value());

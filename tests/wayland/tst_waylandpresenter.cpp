@@ -1,4 +1,6 @@
 #include "overlay/Ringcast.h"
+#include "settings/SettingsSnapshot.h"
+#include "settings/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/wayland/Sway.h"
 #include "wayland/Connection.h"
@@ -96,6 +98,7 @@ void WaylandPresenterTest::probeAndRings()
     QCOMPARE(found->layout, spec.logical);
 
     Ringcast overlay(wayland::WaylandPresenter::factory(*connection));
+    overlay.setLook(settings::read(settings::Store()).look);
     overlay.forceEffect(animation::Rings);
     overlay.startAnimation(global);
     QVERIFY(overlay.animating());
