@@ -3,7 +3,9 @@
 #include "settings/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/wayland/Sway.h"
+#include "overlay/EffectPaint.h"
 #include "wayland/Connection.h"
+#include "wayland/FrameSurface.h"
 #include "wayland/PointerProbe.h"
 #include "wayland/WaylandPresenter.h"
 
@@ -24,6 +26,7 @@ private slots:
     void probeAndRings_data();
     void probeAndRings();
     void probeGivesUpWithButtonHeld();
+    void emptyFramesCommitNothing();
 
 private:
     testsupport::TempConfig config;
@@ -151,6 +154,41 @@ void WaylandPresenterTest::probeGivesUpWithButtonHeld()
     // A coarse timer may fire up to 5 % early.
     QVERIFY(waited.elapsed() >= 280);
     QVERIFY(!probe.searching());
+}
+
+// A surface that shows nothing is neither drawn nor committed for a frame
+// that shows nothing: no frame callback is asked for, so none wakes us.
+void WaylandPresenterTest::emptyFramesCommitNothing()
+{
+    const effectpaint::Frame empty{animation::Rings, 0, 150, 0, QPoint(100, 100), nullptr};
+    const effectpaint::Frame rings{animation::Rings, 150, 150, 0, QPoint(100, 100), nullptr};
+    QVERIFY(!effectpaint::showsNothing(rings, QSize(200, 200)));
+    effectpaint::Frame latest = empty;
+    wayland::FrameSurface surface(*connection, *connection->outputs().front(), QPoint(100, 100), 200,
+                                  [&] { return std::optional(latest); });
+    int callbacks = 0;
+    surface.frameDone = [&] { ++callbacks; };
+    surface.present(empty);
+    QVERIFY(QTest::qWaitFor([&] { return !surface.awaitingCompositor(); }, scaledTimeout(5000)));
+    QVERIFY(surface.showsNothing());
+
+    latest = rings;
+    surface.present(rings);
+    QVERIFY(surface.awaitingCompositor());
+    QVERIFY(QTest::qWaitFor([&] { return callbacks == 1; }, scaledTimeout(5000)));
+    QVERIFY(!surface.showsNothing());
+
+    // The rings go: one clearing frame, then nothing more.
+    latest = empty;
+    surface.present(empty);
+    QVERIFY(surface.awaitingCompositor());
+    QVERIFY(QTest::qWaitFor([&] { return callbacks == 2; }, scaledTimeout(5000)));
+    QVERIFY(surface.showsNothing());
+    for (int i = 0; i < 5; ++i)
+        surface.present(empty);
+    QVERIFY(!surface.awaitingCompositor());
+    QTest::qWait(100);
+    QCOMPARE(callbacks, 2);
 }
 
 QTEST_MAIN(WaylandPresenterTest)
