@@ -188,11 +188,13 @@ void Connection::global(void *data, wl_registry *registry, uint32_t name, const 
 
 void Connection::globalRemove(void *data, wl_registry *, uint32_t name)
 {
-    auto &outputs = static_cast<Connection *>(data)->outputList;
+    auto *self = static_cast<Connection *>(data);
+    auto &outputs = self->outputList;
     for (auto it = outputs.begin(); it != outputs.end(); ++it)
         if ((*it)->global == name) {
-            if (it->get() == static_cast<Connection *>(data)->pointerOutput)
-                static_cast<Connection *>(data)->pointerOutput = nullptr;
+            emit self->outputGone(it->get());
+            if (it->get() == self->pointerOutput)
+                self->pointerOutput = nullptr;
             if ((*it)->xdgOutput)
                 zxdg_output_v1_destroy((*it)->xdgOutput);
             wl_output_release((*it)->output);

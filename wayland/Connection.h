@@ -76,6 +76,8 @@ public:
 signals:
     // The compositor has gone or closed the connection on an error.
     void broken();
+    // `output` is about to be forgotten: the compositor no longer has it.
+    void outputGone(const wayland::Output *output);
 
 private:
     explicit Connection(wl_display *display);

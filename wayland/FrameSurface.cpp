@@ -18,7 +18,7 @@
 namespace wayland {
 
 FrameSurface::FrameSurface(Connection &connection, const Output &output, QPoint topLeft, int side, Latest latest)
-    : connection(connection), where(output), side(side), bufferScale(output.scale), latest(std::move(latest))
+    : connection(connection), origin(output.layout.topLeft()), side(side), bufferScale(output.scale), latest(std::move(latest))
 {
     // Anchored to the output's top left corner; the margins may be negative
     // near its edges, where the surface then reaches past them, as the X11

@@ -47,7 +47,9 @@ public:
     // Whether a frame callback or the first configure is to come.
     bool awaitingCompositor() const { return callback != nullptr || !configured; }
     int scale() const { return bufferScale; }
-    const Output &output() const { return where; }
+    // The output's place in the layout when the surface was made: the
+    // output itself may go meanwhile (the compositor then closes the surface).
+    QPoint layoutOrigin() const { return origin; }
 
     // The compositor's frame callback has come (after any frame it drew).
     std::function<void()> frameDone;
@@ -60,7 +62,7 @@ private:
     static void done(void *data, wl_callback *callback, uint32_t time);
 
     Connection &connection;
-    const Output &where;
+    QPoint origin;
     int side;
     int bufferScale;
     Latest latest;

@@ -10,6 +10,8 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
+
 namespace wayland {
 
 struct PointerProbe::Probe {
@@ -23,6 +25,12 @@ PointerProbe::PointerProbe(Connection &connection, int boundMs, QObject *parent)
 {
     bound.setSingleShot(true);
     bound.setInterval(boundMs);
+    // A probe on an output that goes can find nothing there.
+    connect(&connection, &Connection::outputGone, this, [this](const Output *output) {
+        probes.erase(std::remove_if(probes.begin(), probes.end(),
+                                    [output](const auto &probe) { return probe->output == output; }),
+                     probes.end());
+    });
     connect(&bound, &QTimer::timeout, this, [this] {
         qDebug().nospace() << "Pointer not found within " << bound.interval()
                            << " ms (no pointer enter: a button held?); nothing drawn";

@@ -32,7 +32,7 @@ public:
 
     // One search at a time; a search while one runs joins it.
     void find(Found found);
-    bool searching() const { return !probes.empty(); }
+    bool searching() const { return bound.isActive(); }
 
 private:
     struct Probe;

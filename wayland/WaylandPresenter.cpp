@@ -40,7 +40,7 @@ void WaylandPresenter::show(const QRect &area, QScreen *)
 void WaylandPresenter::move(const QRect &area)
 {
     if (surface)
-        surface->move(area.topLeft() - surface->output().layout.topLeft());
+        surface->move(area.topLeft() - surface->layoutOrigin());
 }
 
 void WaylandPresenter::present(const effectpaint::Frame &frame)

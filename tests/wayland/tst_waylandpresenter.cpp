@@ -27,6 +27,7 @@ private slots:
     void probeAndRings();
     void probeGivesUpWithButtonHeld();
     void emptyFramesCommitNothing();
+    void outputGoesMidAnimation();
 
 private:
     testsupport::TempConfig config;
@@ -189,6 +190,37 @@ void WaylandPresenterTest::emptyFramesCommitNothing()
     QVERIFY(!surface.awaitingCompositor());
     QTest::qWait(100);
     QCOMPARE(callbacks, 2);
+}
+
+// An output turned off while the overlay plays there and while the probe
+// looks at it: the compositor closes our surfaces there (sway keeps the
+// output's global); the animation runs out, and a later probe finds the
+// pointer on what is left.
+void WaylandPresenterTest::outputGoesMidAnimation()
+{
+    const wltest::OutputSpec &second = sway->outputs()[1];
+    const QPoint global = second.logical.topLeft() + QPoint(160, 120);
+    QVERIFY(sway->setCursor(global));
+    Ringcast overlay(wayland::WaylandPresenter::factory(*connection));
+    overlay.forceEffect(animation::Rings);
+    overlay.startAnimation(global);
+    wayland::PointerProbe probe(*connection, scaledTimeout(1000));
+    probe.find([](const wayland::Output *, QPointF) {});
+    QVERIFY(sway->msg({"output", second.name, "disable"}));
+    QVERIFY(QTest::qWaitFor([&] { return !overlay.animating(); }, scaledTimeout(10000)));
+    QVERIFY(QTest::qWaitFor([&] { return !probe.searching(); }, scaledTimeout(5000)));
+
+    QVERIFY(sway->setCursor(QPoint(200, 200)));
+    const wayland::Output *found = nullptr;
+    bool answered = false;
+    probe.find([&](const wayland::Output *at, QPointF) {
+        answered = true;
+        found = at;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, scaledTimeout(5000)));
+    QVERIFY(found);
+    QCOMPARE(found->name, QStringLiteral("HEADLESS-1"));
+    QVERIFY(sway->msg({"output", second.name, "enable"}));
 }
 
 QTEST_MAIN(WaylandPresenterTest)
