@@ -7,7 +7,6 @@
 
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QtDebug>
 
@@ -36,9 +35,11 @@ FrameSurface::FrameSurface(Connection &connection, const Output &output, QPoint 
         if (pending)
             draw();
     };
+    // Queued on an object of this surface's: the call is dropped if the
+    // surface goes first, and never reaches a later surface's owner.
     layer->closed = [this] {
         if (closed)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), closed, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&queue, closed, Qt::QueuedConnection);
     };
     wl_surface_commit(layer->surface());
     connection.flush();

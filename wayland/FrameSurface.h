@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 #include <QSize>
 
@@ -73,6 +74,7 @@ private:
     bool pending = false;      // a frame waits for the compositor
     bool nothingShown = true;  // nothing committed yet, or an empty frame
     bool drawn = false;        // the first frame is committed
+    QObject queue;             // what the compositor's close is queued on
 };
 
 } // namespace wayland

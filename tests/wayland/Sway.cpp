@@ -252,6 +252,21 @@ QImage Sway::screenshot(const QString &output)
     return QImage(file).convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage Sway::settledScreenshot(const QString &output)
+{
+    QImage last = screenshot(output);
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(20);
+        QImage next = screenshot(output);
+        if (next == last)
+            return next;
+        last = next;
+    }
+    return last;
+}
+
+// The window is mapped (in sway's tree) before the focus moves on: the
+// first paint comes before sway has placed it.
 std::unique_ptr<ClickLog> Sway::openClickLog(const QString &output)
 {
     if (!msg({"focus", "output", output}))
@@ -259,7 +274,14 @@ std::unique_ptr<ClickLog> Sway::openClickLog(const QString &output)
     auto log = std::make_unique<ClickLog>(environment());
     if (!log->waitShown(testsupport::scaledTimeout(10000)))
         return nullptr;
-    return log;
+    const QByteArray pid = "\"pid\": " + QByteArray::number(log->pid()) + ",";
+    const bool mapped = QTest::qWaitFor(
+        [&] {
+            QByteArray tree;
+            return msg({"-t", "get_tree"}, &tree) && tree.contains(pid);
+        },
+        testsupport::scaledTimeout(10000));
+    return mapped ? std::move(log) : nullptr;
 }
 
 bool changedPixels(const QImage &image, const QImage &before, const QRect &area, QPointF *centroid, QRect *box,

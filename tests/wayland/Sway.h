@@ -30,6 +30,7 @@ public:
     // Waits for a "click X Y" line; the window's position.
     bool waitClick(QPoint *at, int timeoutMs);
     QStringList lines();
+    qint64 pid() const { return process.processId(); }
     // Drops the lines read so far: waitClick() waits for a new one.
     void forget();
 
@@ -59,6 +60,9 @@ public:
     bool release();
     // One output's pixels as grim takes them (device pixels), null on failure.
     QImage screenshot(const QString &output);
+    // A screenshot once two in a row agree: the cursor drawn where it was
+    // last put.
+    QImage settledScreenshot(const QString &output);
     // A click logger on `output`, shown; null on failure.
     std::unique_ptr<ClickLog> openClickLog(const QString &output);
 

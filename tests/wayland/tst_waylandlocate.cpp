@@ -112,7 +112,7 @@ void WaylandLocateTest::ringsAtPointer()
     QFETCH(bool, withCopy);
     const wltest::OutputSpec &spec = sway->outputs()[output];
     QVERIFY(sway->setCursor(global(output, local)));
-    const QImage before = sway->screenshot(spec.name);
+    const QImage before = sway->settledScreenshot(spec.name);
     QVERIFY(!before.isNull());
 
     const std::unique_ptr<RingcastProcess> played = playRings(withCopy, global(output, local));
@@ -167,7 +167,9 @@ void WaylandLocateTest::ringsAtPointer()
         QCOMPARE(locate.waitForExit(10000), 0);
     QCOMPARE(locate.countLines(kFinished), 1);
     QPointF after;
-    QVERIFY(!wltest::changedPixels(sway->screenshot(spec.name), before, around, &after, &box, nullptr, hotspot));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !wltest::changedPixels(sway->screenshot(spec.name), before, around, &after, &box, nullptr, hotspot); },
+        scaledTimeout(2000)));
 }
 
 // While a button is held the compositor sends no enter: the probe gives up
@@ -176,7 +178,7 @@ void WaylandLocateTest::buttonHeldDrawsNothing()
 {
     const QPoint local(400, 300);
     QVERIFY(sway->setCursor(global(0, local)));
-    const QImage before = sway->screenshot(QStringLiteral("HEADLESS-1"));
+    const QImage before = sway->settledScreenshot(QStringLiteral("HEADLESS-1"));
     QVERIFY(sway->press());
     RingcastProcess locate({"--locate"}, sway->clientEnv());
     QElapsedTimer waited;

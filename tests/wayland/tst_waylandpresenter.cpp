@@ -82,7 +82,7 @@ void WaylandPresenterTest::probeAndRings()
     const wltest::OutputSpec &spec = sway->outputs()[output];
     const QPoint global = spec.logical.topLeft() + local;
     QVERIFY(sway->setCursor(global));
-    const QImage before = sway->screenshot(spec.name);
+    const QImage before = sway->settledScreenshot(spec.name);
 
     wayland::PointerProbe probe(*connection, scaledTimeout(2000));
     const wayland::Output *found = nullptr;
