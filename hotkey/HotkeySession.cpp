@@ -76,6 +76,10 @@ HotkeySession::~HotkeySession()
 void HotkeySession::apply(const settings::Triggers &triggers)
 {
     setHotkey(triggers.hotkey);
+    // The listener has put the desktop's interval in where none is stored.
+    const uint32_t window = DoubleTap::windowFor(0, triggers.doubleCtrlWindowMs);
+    if (doubleTap.window() != window)
+        doubleTap = DoubleTap(window);
     setDoubleCtrl(triggers.doubleCtrl);
 }
 
@@ -113,13 +117,17 @@ void HotkeySession::regrab()
     ungrab(connection, roots, change.ungrab, grabs);
     if (change.warnNoKey)
         warn(noKeyWarning(*chord));
+    QVector<bool> refused(grabs.size(), false);
+    bool news = false;
     for (int i = 0; i < grabs.size(); ++i) {
         bool granted = true;
         for (const uint8_t key : change.grab)
             granted = grab(connection, roots, key, grabs[i].modifiers) && granted;
-        if (!granted && plan.firstRefusal(i))
-            warn(refusalWarning(grabs[i]));
+        refused[i] = !granted;
+        news = (!granted && plan.firstRefusal(i)) || news;
     }
+    if (news)
+        warn(refusalWarning(*chord, refused));
 }
 
 void HotkeySession::setDoubleCtrl(bool on)
@@ -134,7 +142,7 @@ void HotkeySession::setDoubleCtrl(bool on)
     if (*inputOpcode == 0)
         return;
     doubleCtrl = on;
-    doubleTap = DoubleTap();
+    doubleTap = DoubleTap(doubleTap.window());
     ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
     const uint32_t keys = x11::rawBit(x11::kRawKeyPress) | x11::rawBit(x11::kRawKeyRelease)
                           | x11::rawBit(x11::kRawButtonPress);

@@ -17,14 +17,15 @@ QString excludedEntry(const WmClass &window, const QStringList &excluded)
     return {};
 }
 
-ShakeGuard::ShakeGuard(xcb_connection_t *connection, uint32_t root) : facts(connection, root) {}
+ShakeGuard::ShakeGuard(xcb_connection_t *connection) : facts(connection) {}
 
-ShakeGuard::Verdict ShakeGuard::check(const Rules &rules, const QVector<QRect> &monitors, QString *matched)
+ShakeGuard::Verdict ShakeGuard::check(const Rules &rules, const Place &place, QString *matched)
 {
     const bool anyExcluded = std::any_of(rules.excludedPrograms.cbegin(), rules.excludedPrograms.cend(),
                                          [](const QString &name) { return !name.trimmed().isEmpty(); });
     if (rules.ignoreInFullScreen || anyExcluded) {
-        const FocusedWindow focused = facts.focusedWindow();
+        const FocusedWindow focused = facts.focusedWindow(place.root);
+        const QVector<QRect> monitors = focused.root == place.root ? place.monitors : QVector<QRect>();
         if (rules.ignoreInFullScreen && facts.fullScreen(focused, monitors))
             return Verdict::FullScreen;
         const QString entry = excludedEntry({focused.instance, focused.className}, rules.excludedPrograms);
@@ -34,13 +35,13 @@ ShakeGuard::Verdict ShakeGuard::check(const Rules &rules, const QVector<QRect> &
             return Verdict::Excluded;
         }
     }
-    return facts.keyboardGrabbedElsewhere() ? Verdict::KeyboardGrabbed : Verdict::Allowed;
+    return facts.keyboardGrabbedElsewhere(place.root) ? Verdict::KeyboardGrabbed : Verdict::Allowed;
 }
 
-bool ShakeGuard::allows(const Rules &rules, const QVector<QRect> &monitors)
+bool ShakeGuard::allows(const Rules &rules, const Place &place)
 {
     QString matched;
-    switch (check(rules, monitors, &matched)) {
+    switch (check(rules, place, &matched)) {
     case Verdict::Allowed:
         return true;
     case Verdict::KeyboardGrabbed:

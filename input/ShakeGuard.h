@@ -29,14 +29,21 @@ public:
         QStringList excludedPrograms; // WM_CLASS instance or class names
     };
 
-    // `connection` stays the caller's; one thread at a time uses an object.
-    ShakeGuard(xcb_connection_t *connection, uint32_t root);
+    // The X screen the pointer is on: its root, and its monitors in X
+    // pixels. The root window's size stands in for a focused window on
+    // another X screen, or when there are none.
+    struct Place {
+        uint32_t root = 0;
+        QVector<QRect> monitors;
+    };
 
-    // `monitors` in X pixels; the root window's size stands in when empty.
+    // `connection` stays the caller's; one thread at a time uses an object.
+    explicit ShakeGuard(xcb_connection_t *connection);
+
     // `matched` gets the excluded name that matched.
-    Verdict check(const Rules &rules, const QVector<QRect> &monitors, QString *matched = nullptr);
+    Verdict check(const Rules &rules, const Place &place, QString *matched = nullptr);
     // check(), with one debug line saying why when the shake must not fire.
-    bool allows(const Rules &rules, const QVector<QRect> &monitors);
+    bool allows(const Rules &rules, const Place &place);
 
 private:
     WindowFacts facts;

@@ -39,7 +39,7 @@ ShakeSchedule::State ShakePoll::tick()
 void ShakePoll::rest()
 {
     const bool ok = hooks.arm();
-    const bool unchanged = ok && hooks.readPosition() == lastMousePos;
+    const bool unchanged = ok && hooks.readPosition() == lastMousePos && screenOfRead() == lastScreen;
     shakeSchedule.armed(ok, unchanged);
     if (ok && !unchanged)
         hooks.disarm();
@@ -62,9 +62,12 @@ void ShakePoll::poll()
         return;
     }
     const QPoint p = hooks.readPosition();
+    const int onScreen = screenOfRead();
     const bool held = current.ignoreShakeWhileDragging && hooks.buttonHeld && hooks.buttonHeld();
     const qint64 now = hooks.clock();
-    const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
+    const int dx = onScreen == lastScreen ? p.x() - lastMousePos.x() : 0;
+    lastScreen = onScreen;
+    const shake::Outcome outcome = shake::poll(shakeHistory, dx, now,
                                                {current.shakeDistance, current.shakeWindowMs,
                                                 current.shakeAlternations},
                                                held);

@@ -18,6 +18,9 @@ public:
     // What the poll reads and calls. Without `arm` there is no motion watch.
     struct Hooks {
         std::function<QPoint()> readPosition; // the pointer, as the poll measures it
+        // The X screen of the last read; a move to another is no stroke, as
+        // each has its own coordinates. None: always the same.
+        std::function<int()> screen;
         std::function<qint64()> clock; // ms since the epoch
         std::function<void(const QPoint &)> startEffect; // at a detection
         // Whether a button was held at the last pointer read; none: never.
@@ -36,7 +39,11 @@ public:
     bool setSettings(const settings::Shake &settings);
     const settings::Shake &settings() const { return current; }
     void setWatch(std::function<bool()> arm, std::function<void()> disarm);
-    void storePosition() { lastMousePos = hooks.readPosition(); }
+    void storePosition()
+    {
+        lastMousePos = hooks.readPosition();
+        lastScreen = screenOfRead();
+    }
 
     ShakeSchedule::State state() const { return shakeSchedule.state(); }
     qint64 nextTick(qint64 now) { return shakeSchedule.scheduleFrom(now); }
@@ -49,8 +56,10 @@ public:
 private:
     void poll();
     void rest();
+    int screenOfRead() const { return hooks.screen ? hooks.screen() : 0; }
 
     QPoint lastMousePos;
+    int lastScreen = 0;
     settings::Shake current;
     shake::History shakeHistory;
     ShakeSchedule shakeSchedule;

@@ -44,6 +44,7 @@ private:
     xsupport::XConnection x;
     xcb_connection_t *connection = nullptr;
     std::unique_ptr<ShakeGuard> guard;
+    uint32_t root = 0;
     QList<unsigned long> windows;
 };
 
@@ -56,7 +57,8 @@ void ShakeGuardTest::initTestCase()
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (; screen > 0; --screen)
         xcb_screen_next(&it);
-    guard = std::make_unique<ShakeGuard>(connection, it.data->root);
+    root = it.data->root;
+    guard = std::make_unique<ShakeGuard>(connection);
 }
 
 void ShakeGuardTest::cleanupTestCase()
@@ -77,7 +79,7 @@ void ShakeGuardTest::cleanup()
 ShakeGuard::Verdict ShakeGuardTest::check(bool fullScreen, const QStringList &excluded,
                                           const QVector<QRect> &monitors)
 {
-    return guard->check({fullScreen, excluded}, monitors);
+    return guard->check({fullScreen, excluded}, {root, monitors});
 }
 
 void ShakeGuardTest::excludedEntry_data()
@@ -172,7 +174,7 @@ void ShakeGuardTest::focusedWindow()
     x.setFocus(child);
 
     testsupport::LogCapture log;
-    QCOMPARE(guard->allows({fullScreenRule, excluded}, monitors), line.isEmpty());
+    QCOMPARE(guard->allows({fullScreenRule, excluded}, {root, monitors}), line.isEmpty());
     QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
     const ShakeGuard::Verdict expected = line.isEmpty()                    ? ShakeGuard::Verdict::Allowed
                                          : line.contains("full screen") ? ShakeGuard::Verdict::FullScreen
@@ -229,7 +231,7 @@ void ShakeGuardTest::anotherClientsKeyboardGrab()
     windows << window;
     QVERIFY(x.grabKeyboard(window));
     testsupport::LogCapture log;
-    QVERIFY(!guard->allows({false, {}}, {kScreen}));
+    QVERIFY(!guard->allows({false, {}}, {root, {kScreen}}));
     QCOMPARE(log.lines(), QStringList{"Mouse shake ignored: another program holds the keyboard grab"});
     x.ungrab();
     QCOMPARE(check(false, {}), ShakeGuard::Verdict::Allowed);

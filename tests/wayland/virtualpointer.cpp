@@ -69,6 +69,7 @@ int main()
             break;
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
+    // The client's ends of the globals too, or the sanitizer runs count them.
     zwlr_virtual_pointer_manager_v1_destroy(globals.manager);
     if (globals.seat)
         wl_seat_destroy(globals.seat);

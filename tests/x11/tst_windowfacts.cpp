@@ -15,7 +15,24 @@ namespace {
 
 const QRect kScreen(0, 0, 1280, 1024);
 
+// What the test plays: a window manager's override-redirect frame around a
+// client (as i3 frames), or a program's own override-redirect window.
+enum Scene {
+    FramedClient,          // the client in a frame covering the screen, its state not full
+    FramedFullScreen,      // the same, its state full screen
+    FramedNoStateCovering, // a client with no state covering the screen itself
+    FramedNoStateSmall,    // a client with no state, smaller
+    Game,                  // an override-redirect window covering the screen, with the focus
+    GameUnderPointer,      // the same, named, the focus following the pointer
+    FrameUnderPointer,     // the frame, the focus following the pointer
+    NamelessUnderPointer,  // a nameless override-redirect window, the focus following the pointer
+};
+enum Manager { Live, Stale, NoManager };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Scene)
+Q_DECLARE_METATYPE(Manager)
 
 class WindowFactsTest : public QObject {
     Q_OBJECT
@@ -33,11 +50,14 @@ private slots:
     void focusFollowingThePointer();
     void noFocus();
     void keyboardGrabProbe();
+    void underAWindowManager_data();
+    void underAWindowManager();
 
 private:
     xsupport::XConnection x;
     xcb_connection_t *connection = nullptr;
     std::unique_ptr<WindowFacts> facts;
+    uint32_t root = 0;
     QList<unsigned long> windows;
 };
 
@@ -50,7 +70,8 @@ void WindowFactsTest::initTestCase()
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (; screen > 0; --screen)
         xcb_screen_next(&it);
-    facts = std::make_unique<WindowFacts>(connection, it.data->root);
+    root = it.data->root;
+    facts = std::make_unique<WindowFacts>(connection);
 }
 
 void WindowFactsTest::cleanupTestCase()
@@ -62,6 +83,7 @@ void WindowFactsTest::cleanupTestCase()
 void WindowFactsTest::cleanup()
 {
     x.ungrab();
+    x.dropWindowManagerCheck();
     for (unsigned long window : windows)
         x.destroyWindow(window);
     windows.clear();
@@ -136,7 +158,7 @@ void WindowFactsTest::focusedWindow()
     if (fullScreenState)
         x.setFullScreenState(window);
     x.setFocus(focusOnChild ? x.createChild(window, QRect(10, 10, 50, 50)) : window);
-    const FocusedWindow focused = facts->focusedWindow();
+    const FocusedWindow focused = facts->focusedWindow(root);
     QCOMPARE(focused.topLevel, uint32_t(window));
     QCOMPARE(focused.instance, QStringLiteral("term"));
     QCOMPARE(focused.className, QStringLiteral("TestProgram"));
@@ -152,9 +174,9 @@ void WindowFactsTest::focusFollowingThePointer()
     x.setClass(window, "term", "TestProgram");
     x.setFocus(1);
     x.movePointer(200, 200);
-    QCOMPARE(facts->focusedWindow().topLevel, uint32_t(window));
+    QCOMPARE(facts->focusedWindow(root).topLevel, uint32_t(window));
     x.movePointer(800, 800); // over the root
-    QCOMPARE(facts->focusedWindow().topLevel, uint32_t(0));
+    QCOMPARE(facts->focusedWindow(root).topLevel, uint32_t(0));
 }
 
 void WindowFactsTest::noFocus()
@@ -164,7 +186,7 @@ void WindowFactsTest::noFocus()
     x.setClass(window, "term", "TestProgram");
     x.movePointer(200, 200);
     x.setFocus(0); // None: the keyboard goes nowhere
-    const FocusedWindow focused = facts->focusedWindow();
+    const FocusedWindow focused = facts->focusedWindow(root);
     QCOMPARE(focused.topLevel, uint32_t(0));
     QVERIFY(focused.instance.isEmpty());
     QVERIFY(!facts->fullScreen(focused, {kScreen}));
@@ -179,14 +201,70 @@ void WindowFactsTest::keyboardGrabProbe()
     x.watchFocus(window);
     x.setFocus(window);
     x.takeFocusOuts(window);
-    QVERIFY(!facts->keyboardGrabbedElsewhere());
+    QVERIFY(!facts->keyboardGrabbedElsewhere(root));
     QVERIFY(x.takeFocusOuts(window) > 0);
     QVERIFY(x.grabKeyboard(window));
-    QVERIFY(facts->keyboardGrabbedElsewhere());
+    QVERIFY(facts->keyboardGrabbedElsewhere(root));
     x.ungrab();
-    QVERIFY(!facts->keyboardGrabbedElsewhere());
+    QVERIFY(!facts->keyboardGrabbedElsewhere(root));
     QVERIFY(x.grabKeyboard(window));
     x.ungrab();
+}
+
+void WindowFactsTest::underAWindowManager_data()
+{
+    QTest::addColumn<Scene>("scene");
+    QTest::addColumn<Manager>("manager");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("a lone tile: the frame covers, the client is not full") << FramedClient << Live << false;
+    QTest::newRow("a lone tile, the manager's check stale") << FramedClient << Stale << true;
+    QTest::newRow("a lone tile, no manager: the frame's size") << FramedClient << NoManager << true;
+    QTest::newRow("a client in full screen") << FramedFullScreen << Live << true;
+    QTest::newRow("a client with no state covering the screen") << FramedNoStateCovering << Live << true;
+    QTest::newRow("a client with no state, smaller") << FramedNoStateSmall << Live << false;
+    QTest::newRow("a game's window with the focus") << Game << Live << true;
+    QTest::newRow("a game's window under the pointer") << GameUnderPointer << Live << true;
+    QTest::newRow("a frame under the pointer") << FrameUnderPointer << Live << false;
+    QTest::newRow("a nameless window under the pointer") << NamelessUnderPointer << Live << false;
+    QTest::newRow("a nameless window under the pointer, no manager") << NamelessUnderPointer << NoManager << true;
+}
+
+void WindowFactsTest::underAWindowManager()
+{
+    QFETCH(Scene, scene);
+    QFETCH(Manager, manager);
+    QFETCH(bool, fullScreen);
+
+    const unsigned long check = x.createWindow(QRect(-10, -10, 1, 1), true);
+    windows << check;
+    if (manager != NoManager)
+        x.claimWindowManagerCheck(check, manager == Live ? check : 0);
+    const unsigned long top = x.createWindow(kScreen, true);
+    windows << top;
+    unsigned long focus = top;
+    if (scene == Game || scene == GameUnderPointer) {
+        x.setClass(top, "game", "Game");
+    } else if (scene != NamelessUnderPointer) {
+        x.setClass(top, "wm-frame", "WmFrame");
+        const bool covering = scene == FramedNoStateCovering;
+        const unsigned long client = x.createChild(top, covering ? QRect(0, 0, 1280, 1024)
+                                                                  : QRect(2, 18, 1200, 900));
+        x.setClass(client, "term", "TestProgram");
+        x.markManaged(client);
+        if (scene == FramedClient)
+            x.setState(client, {"_NET_WM_STATE_FOCUSED"});
+        else if (scene == FramedFullScreen)
+            x.setState(client, {"_NET_WM_STATE_FOCUSED", "_NET_WM_STATE_FULLSCREEN"});
+        focus = client;
+    }
+    const bool underPointer =
+        scene == GameUnderPointer || scene == FrameUnderPointer || scene == NamelessUnderPointer;
+    x.movePointer(640, 512);
+    x.setFocus(underPointer ? 1 : focus);
+    const FocusedWindow focused = facts->focusedWindow(root);
+    QCOMPARE(focused.topLevel, uint32_t(top));
+    QCOMPARE(facts->windowManagerRunning(root), manager == Live);
+    QCOMPARE(facts->fullScreen(focused, {kScreen}), fullScreen);
 }
 
 QTEST_GUILESS_MAIN(WindowFactsTest)
