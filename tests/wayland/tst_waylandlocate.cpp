@@ -6,6 +6,11 @@
 using testsupport::RingcastProcess;
 using testsupport::scaledTimeout;
 
+// Whether a copy runs, and beside an X display (Qt's platform xcb, as on
+// XWayland) or without one (Qt's platform wayland).
+enum class Copy { None, BesideX, WithoutX };
+Q_DECLARE_METATYPE(Copy)
+
 namespace {
 const QString kStarted = QStringLiteral("Animation started at position:");
 const QString kFinished = QStringLiteral("Animation finished");
@@ -26,7 +31,7 @@ private slots:
     void buttonHeldDrawsNothing();
 
 private:
-    std::unique_ptr<RingcastProcess> playRings(bool withCopy, QPoint global);
+    std::unique_ptr<RingcastProcess> playRings(Copy copy, QPoint global);
     QPoint global(int output, QPoint local) const { return sway->outputs()[output].logical.topLeft() + local; }
 
     testsupport::TempConfig config;
@@ -65,22 +70,24 @@ void WaylandLocateTest::ringsAtPointer_data()
 {
     QTest::addColumn<int>("output");
     QTest::addColumn<QPoint>("local");
-    QTest::addColumn<bool>("withCopy");
-    QTest::newRow("first output") << 0 << QPoint(300, 250) << false;
-    QTest::newRow("second output, scale 2") << 1 << QPoint(150, 110) << false;
-    QTest::newRow("first output, a copy running") << 0 << QPoint(500, 150) << true;
-    QTest::newRow("second output, a copy running") << 1 << QPoint(170, 125) << true;
+    QTest::addColumn<Copy>("copy");
+    QTest::newRow("first output") << 0 << QPoint(300, 250) << Copy::None;
+    QTest::newRow("second output, scale 2") << 1 << QPoint(150, 110) << Copy::None;
+    QTest::newRow("first output, a copy beside an X display") << 0 << QPoint(500, 150) << Copy::BesideX;
+    QTest::newRow("second output, a copy beside an X display") << 1 << QPoint(170, 125) << Copy::BesideX;
+    QTest::newRow("first output, a copy without X") << 0 << QPoint(250, 400) << Copy::WithoutX;
+    QTest::newRow("second output, a copy without X") << 1 << QPoint(160, 130) << Copy::WithoutX;
 }
 
 // The effect is drawn at random at each start of the program (and kept for
 // a while by a running copy); the rings are the one whose pixels centre on
 // the pointer, so copies are started until one plays them.
-std::unique_ptr<RingcastProcess> WaylandLocateTest::playRings(bool withCopy, QPoint global)
+std::unique_ptr<RingcastProcess> WaylandLocateTest::playRings(Copy copyKind, QPoint global)
 {
-    // The X display (Xvfb) carries the request to the running copy, as
-    // XWayland does in a desktop session.
+    const bool withCopy = copyKind != Copy::None;
     QStringList env = sway->clientEnv();
-    env.removeAll(QStringLiteral("DISPLAY"));
+    if (copyKind == Copy::BesideX)
+        env.removeAll(QStringLiteral("DISPLAY"));
     const QString expected = QStringLiteral("QPoint(%1,%2)").arg(global.x()).arg(global.y());
     for (int attempt = 0; attempt < 30; ++attempt) {
         std::unique_ptr<RingcastProcess> copy;
@@ -109,13 +116,14 @@ void WaylandLocateTest::ringsAtPointer()
 {
     QFETCH(int, output);
     QFETCH(QPoint, local);
-    QFETCH(bool, withCopy);
+    QFETCH(Copy, copy);
+    const bool withCopy = copy != Copy::None;
     const wltest::OutputSpec &spec = sway->outputs()[output];
     QVERIFY(sway->setCursor(global(output, local)));
     const QImage before = sway->settledScreenshot(spec.name);
     QVERIFY(!before.isNull());
 
-    const std::unique_ptr<RingcastProcess> played = playRings(withCopy, global(output, local));
+    const std::unique_ptr<RingcastProcess> played = playRings(copy, global(output, local));
     QVERIFY(played);
     RingcastProcess &locate = *played;
     QVERIFY(locate.waitForLine(QStringLiteral("Wayland overlay on output %1 at scale %2").arg(spec.name).arg(spec.scale)));
