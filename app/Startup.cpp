@@ -2,6 +2,7 @@
 
 #include "app/LostDisplay.h"
 #include "app/SettingsRequests.h"
+#include "app/WaylandPlatform.h"
 #include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/SessionBus.h"
@@ -256,10 +257,14 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     if (waylandSession())
         qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
-    auto overlay = std::make_unique<Ringcast>(overlayPresenter());
+    // On a compositor with a layer shell the overlay is its own surface there.
+    const auto wayland = waylandplatform::Session::open();
+    auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
     prepareWindow(*overlay);
-    // Where every trigger starts the overlay; a child of it.
-    auto *entry = new OverlayStarter(overlay.get());
+    // Where every trigger starts the overlay; a child of it. On a compositor
+    // with a layer shell the pointer is found there: a trigger's X position
+    // is right only over XWayland windows.
+    trigger::Entry *entry = wayland ? wayland->entry(overlay.get()) : new OverlayStarter(overlay.get());
     // "ringcast --locate" from a desktop's own shortcut.
     if (claimWindow == 0)
         qWarning() << "No display claim: ringcast --locate cannot reach this copy";
@@ -346,6 +351,10 @@ int runRingcast(int &argc, char **argv)
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // No copy answered: a compositor with a layer shell gets the native overlay.
+    if (located)
+        if (const std::optional<int> played = waylandplatform::locateOnce(argc, argv))
+            return *played;
     choosePlatform();
     if (qtOpensX(argc, argv) && !xDisplayAnswers()) {
         refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
