@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Two taps of Ctrl, told from key events alone: each Ctrl pressed and
 // released with no other key or button in between, the second release
@@ -19,7 +20,8 @@ public:
         ButtonPress, // any pointer button, the wheel included
     };
 
-    // True when this event completes a double tap.
+    // True when this event completes a double tap. The same event fed twice
+    // (as its raw event and as the modifier change it made) counts once.
     bool feed(Input input, uint8_t key, uint32_t timeMs);
 
 private:
@@ -32,6 +34,13 @@ private:
     bool release(uint8_t key, uint32_t timeMs);
 
     State state = State::Idle;
+    // The last event fed, so that the same one fed again changes nothing.
+    struct Last {
+        Input input;
+        uint8_t key;
+        uint32_t time;
+    };
+    std::optional<Last> last;
     uint8_t downKey = 0;
     uint32_t firstPress = 0;
     uint32_t secondPress = 0;
