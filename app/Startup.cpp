@@ -1,20 +1,25 @@
 #include "app/Startup.h"
 
 #include "app/SettingsRequests.h"
+#include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
 #include "input/ShakePollThread.h"
 #include "overlay/OverlayStarter.h"
+#include "overlay/QtPresenter.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
+#include "trigger/Entry.h"
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
 #include "x11/LocateRequest.h"
+#include "x11/PointerNow.h"
 #include "x11/ScreenScale.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -82,6 +87,8 @@ void printUsage()
     qDebug() << "  ./ringcast --debug  # Debug mode";
     qDebug() << "  ./ringcast --settings # Open settings";
     qDebug() << "  ./ringcast --help   # Show help";
+    qDebug() << "  ./ringcast --locate # Play the animation at the pointer";
+    qDebug() << "  ./ringcast --version # Show the version";
 }
 
 // The first show would otherwise create the native window and its backing
@@ -91,6 +98,12 @@ void prepareWindow(QWidget &window)
     window.winId();
     if (QBackingStore *store = window.backingStore())
         store->resize(window.size());
+}
+
+// The overlay's frames reach the screen in the terms of Qt's platform.
+PresenterFactory overlayPresenter()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? X11Presenter::factory() : QtPresenter::factory();
 }
 
 // The hotkey and the shake speak X, so the overlay belongs on the same X
@@ -151,7 +164,7 @@ private:
 // no claim, so that a normal start meanwhile still runs.
 int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
 {
-    Ringcast overlay;
+    Ringcast overlay(overlayPresenter());
     overlay.setLook(settings::read(settings::Store()).look);
     prepareWindow(overlay);
     auto *entry = new OverlayStarter(&overlay);
@@ -185,12 +198,32 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher, c
     return notifier;
 }
 
-int runNormal(QApplication &app, uint32_t claimWindow)
+// The pointer as the server has it, for the triggers that bring none; without
+// X, where Qt has it.
+trigger::Pointer pointerNow()
+{
+    if (const std::optional<x11::NativePointer> now = x11::pointerOnQtConnection())
+        return {now->position, now->group};
+    return {QCursor::pos(), 0};
+}
+
+// The Wayland display's claim (none outside a Wayland session); false, with
+// the line, when another copy holds it.
+bool claimWayland(std::optional<waylandtriggers::DisplayClaim> &claim)
+{
+    claim.emplace();
+    if (!claim->taken())
+        return true;
+    qWarning() << kAlreadyRunning;
+    return false;
+}
+
+int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::DisplayClaim &waylandClaim)
 {
     if (waylandSession())
         qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
-    auto overlay = std::make_unique<Ringcast>();
+    auto overlay = std::make_unique<Ringcast>(overlayPresenter());
     prepareWindow(*overlay);
     // Where every trigger starts the overlay; a child of it.
     auto *entry = new OverlayStarter(overlay.get());
@@ -203,12 +236,19 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     // the overlay they post to goes.
     const std::unique_ptr<ShakePollThread> shake = ShakePollThread::start(entry);
     auto hotkeyListener = std::make_unique<HotkeyListener>(entry);
+    // In a Wayland session: --locate through the display's socket, the
+    // hotkey through the desktop's shortcut portal.
+    std::optional<waylandtriggers::Triggers> waylandTriggers;
+    if (waylandtriggers::session())
+        waylandTriggers.emplace(waylandClaim, [entry] { entry->start(pointerNow()); });
     // Each part's settings, read once per change.
     SettingsParts parts;
     parts.add(overlay.get(), &Ringcast::setLook, &settings::Snapshot::look);
     if (shake)
         parts.add(shake.get(), &ShakePollThread::setSettings, &settings::Snapshot::shake);
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
+    if (waylandTriggers)
+        parts.add([&wayland = *waylandTriggers](const settings::Snapshot &now) { wayland.setHotkey(now.triggers.hotkey); });
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
@@ -240,10 +280,16 @@ int runRingcast(int &argc, char **argv)
     // Asked before Qt starts: a copy that plays it is the quicker for it.
     std::optional<locate::Request> located;
     if (first == Mode::Locate) {
+        if (waylandtriggers::locateRunningCopy())
+            return 0;
         located = locate::request();
         if (located->outcome == locate::Request::Outcome::Delivered)
             return 0;
     }
+    // A second normal start on a Wayland display ends here, before Qt loads.
+    std::optional<waylandtriggers::DisplayClaim> waylandClaim;
+    if (first == Mode::Normal && !claimWayland(waylandClaim))
+        return 0;
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -273,6 +319,8 @@ int runRingcast(int &argc, char **argv)
         return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every
     // animation twice.
+    if (!waylandClaim && !claimWayland(waylandClaim))
+        return 0;
     uint32_t claimWindow = 0;
     if (claimDisplay(&claimWindow) == DisplayClaim::Taken) {
         qWarning() << kAlreadyRunning;
@@ -280,5 +328,5 @@ int runRingcast(int &argc, char **argv)
     }
     if (options.debug)
         qDebug() << "Running in debug mode";
-    return runNormal(app, claimWindow);
+    return runNormal(app, claimWindow, *waylandClaim);
 }

@@ -48,9 +48,9 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {"burst", Ringcast::Burst, 1},    {"fountain", Ringcast::Fountain, 1},
-    {"red", Ringcast::Rings, 1},      {"white", Ringcast::Rings, 0},
-    {"rainbow", Ringcast::Rings, 2},
+    {"burst", animation::Burst, 1},    {"fountain", animation::Fountain, 1},
+    {"red", animation::Rings, 1},      {"white", animation::Rings, 0},
+    {"rainbow", animation::Rings, 2},
 };
 
 // One overlay replaying the same animation of one case on every run.
@@ -62,7 +62,7 @@ public:
         look.colorMode = c.colorMode;
         overlay.setLook(look);
         overlay.setRandomGenerator(&random);
-        overlay.forceEffect(Ringcast::EffectKind(c.effect));
+        overlay.forceEffect(animation::EffectKind(c.effect));
     }
 
     void restart()
@@ -105,7 +105,7 @@ private:
     // No particle has died yet, or the innermost ring is still drawn.
     bool fullLoad(std::size_t particles) const
     {
-        if (overlay.effect() != Ringcast::Rings)
+        if (overlay.effect() != animation::Rings)
             return overlay.particleList().size() == particles;
         return effectpaint::ringRadius(overlay.radius(), overlay.effectiveRadius(), effectpaint::kRingCount - 1) > 0;
     }

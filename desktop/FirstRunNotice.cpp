@@ -1,5 +1,7 @@
 #include "desktop/FirstRunNotice.h"
 
+#include "desktop/SessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,8 +12,6 @@
 #include <QVariantMap>
 #include <QtDebug>
 
-#include <sys/stat.h>
-
 namespace firstrun {
 
 Notice notice(const QString &hotkey, bool shake)
@@ -20,8 +20,10 @@ Notice notice(const QString &hotkey, bool shake)
         QKeySequence::fromString(hotkey, QKeySequence::PortableText).toString(QKeySequence::NativeText);
     QString call;
     if (!keys.isEmpty() && shake)
+        //: %1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.
         call = QCoreApplication::translate("FirstRunNotice", "Press %1 or shake the mouse to find the pointer.").arg(keys);
     else if (!keys.isEmpty())
+        //: %1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.
         call = QCoreApplication::translate("FirstRunNotice", "Press %1 to find the pointer.").arg(keys);
     else if (shake)
         call = QCoreApplication::translate("FirstRunNotice", "Shake the mouse to find the pointer.");
@@ -29,7 +31,7 @@ Notice notice(const QString &hotkey, bool shake)
         call = QCoreApplication::translate("FirstRunNotice", "No hotkey is set and the mouse shake is off.");
     const QString settings = QCoreApplication::translate(
         "FirstRunNotice",
-        "To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.");
+        "To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.");
     return {QCoreApplication::translate("FirstRunNotice", "Ringcast is running"), call + QLatin1Char('\n') + settings};
 }
 
@@ -39,17 +41,6 @@ namespace {
 
 constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
-
-// Without an address, libdbus would start a bus of its own for the display
-// (autolaunch): not for a notice that no one would see.
-bool sessionBusKnown()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
 
 QDBusMessage call(const char *method)
 {
@@ -66,7 +57,7 @@ FirstRunNotifier::FirstRunNotifier(const firstrun::Notice &notice, QObject *pare
 
 void FirstRunNotifier::send()
 {
-    if (!sessionBusKnown() || !QDBusConnection::sessionBus().isConnected()) {
+    if (!desktopbus::sessionBusKnown() || !QDBusConnection::sessionBus().isConnected()) {
         notSent(QStringLiteral("no session bus"));
         return;
     }

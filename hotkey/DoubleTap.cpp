@@ -1,6 +1,15 @@
 #include "hotkey/DoubleTap.h"
 
+#include <algorithm>
+
 namespace hotkey {
+
+uint32_t DoubleTap::windowFor(int doubleClickIntervalMs, std::optional<int> storedMs)
+{
+    if (storedMs)
+        return uint32_t(std::clamp(*storedMs, kMinWindowMs, kMaxWindowMs));
+    return doubleClickIntervalMs > 0 ? uint32_t(doubleClickIntervalMs) : kDefaultWindowMs;
+}
 
 bool DoubleTap::feed(Input input, uint8_t key, uint32_t timeMs)
 {

@@ -5,13 +5,22 @@
 
 // Two taps of Ctrl, told from key events alone: each Ctrl pressed and
 // released with no other key or button in between, the second release
-// within kWindowMs of the first press. Times are the events' own (X server
+// within the window (windowMs) of the first press. Times are the events' own (X server
 // milliseconds, which wrap), so the caller's clock plays no part.
 namespace hotkey {
 
 class DoubleTap {
 public:
-    static constexpr uint32_t kWindowMs = 400;
+    static constexpr uint32_t kDefaultWindowMs = 400;
+    static constexpr int kMinWindowMs = 100;
+    static constexpr int kMaxWindowMs = 1000;
+
+    // The window: the stored one limited to its bounds, or else the
+    // desktop's double-click interval (400 ms when it has none).
+    static uint32_t windowFor(int doubleClickIntervalMs, std::optional<int> storedMs);
+
+    explicit DoubleTap(uint32_t windowMs = kDefaultWindowMs) : windowMs(windowMs) {}
+    uint32_t window() const { return windowMs; }
 
     enum class Input {
         CtrlPress,   // either Ctrl key; `key` tells them apart
@@ -30,9 +39,10 @@ private:
     // again (since `secondPress`).
     enum class State { Idle, FirstDown, FirstUp, SecondDown };
 
-    bool within(uint32_t from, uint32_t to) const { return uint32_t(to - from) <= kWindowMs; }
+    bool within(uint32_t from, uint32_t to) const { return uint32_t(to - from) <= windowMs; }
     bool release(uint8_t key, uint32_t timeMs);
 
+    uint32_t windowMs;
     State state = State::Idle;
     // The last event fed, so that the same one fed again changes nothing.
     struct Last {

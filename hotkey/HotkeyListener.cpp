@@ -1,11 +1,14 @@
 #include "hotkey/HotkeyListener.h"
 
+#include "hotkey/DoubleTap.h"
 #include "hotkey/HotkeyMatch.h"
 #include "hotkey/HotkeySession.h"
 #include "trigger/Entry.h"
 #include "x11/ScreenScale.h"
 #include "x11/XcbPtr.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QtDebug>
 
 #include <X11/Xlib-xcb.h>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -80,12 +84,17 @@ void HotkeyListener::start()
 
 void HotkeyListener::setTriggers(const settings::Triggers &triggers)
 {
+    // Without a window of the user's own, the desktop's double-click
+    // interval as Qt has it now (xsettings or the theme's): the thread sees
+    // no Qt GUI object.
+    const int window = int(hotkey::DoubleTap::windowFor(QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+                                                       triggers.doubleCtrlWindowMs));
     {
         const std::lock_guard<std::mutex> lock(newsMutex);
         // The text copied character by character: no Qt data is shared
         // between threads.
         pendingTriggers = settings::Triggers{QString(triggers.hotkey.unicode(), triggers.hotkey.size()),
-                                             triggers.doubleCtrl};
+                                             triggers.doubleCtrl, window};
     }
     if (mailbox)
         mailbox->post();

@@ -1,6 +1,7 @@
 #include "hotkey/HotkeySequence.h"
 
 #include "hotkey/HotkeyMatch.h"
+#include "settings/HotkeyRule.h"
 
 #include <QKeySequence>
 #include <QStringList>
@@ -122,7 +123,7 @@ QVector<uint32_t> keysymsOf(int qtKey, bool keypad)
 // Qt reads a text of modifiers alone ("Ctrl", "Ctrl+Shift") as no key at all.
 bool onlyModifiers(const QString &text)
 {
-    static const QStringList names{"ctrl", "control", "shift", "alt", "meta", "num"};
+    static const QStringList names{"ctrl", "control", "shift", "alt", "meta", "super", "num"};
     QStringList parts = text.split(QLatin1Char('+'));
     if (parts.size() > 1 && parts.last().trimmed().isEmpty())
         parts.removeLast();
@@ -144,7 +145,7 @@ ParsedHotkey parseHotkey(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return {};
-    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    const QKeySequence sequence = QKeySequence::fromString(hotkeyrule::withSuperAsMeta(text), QKeySequence::PortableText);
     if (sequence.count() > 1)
         return unusable(sequence.toString(QKeySequence::PortableText), "it has more than one key combination");
     const int combined = sequence.isEmpty() ? int(Qt::Key_unknown) : sequence[0];
@@ -158,6 +159,15 @@ ParsedHotkey parseHotkey(const QString &text)
     if (qtKey == Qt::Key_unknown || keysyms.isEmpty() || (qtModifiers & Qt::GroupSwitchModifier))
         return unusable(qtKey == Qt::Key_unknown ? text.trimmed() : sequence.toString(QKeySequence::PortableText),
                         "X has no key of that name");
+
+    // A grab would take the key from every program's typing.
+    if (!hotkeyrule::leavesTypingAlone(qtKey | qtModifiers)) {
+        ParsedHotkey parsed;
+        parsed.kind = ParsedHotkey::Kind::Unusable;
+        parsed.warning = QStringLiteral("Global hotkey %1 is not grabbed: %2")
+                             .arg(sequence.toString(QKeySequence::PortableText), hotkeyrule::ruleText());
+        return parsed;
+    }
 
     ParsedHotkey parsed;
     parsed.kind = ParsedHotkey::Kind::Chord;
@@ -176,7 +186,7 @@ ParsedHotkey parseHotkey(const QString &text)
 
 QVector<Grab> grabsOf(const Chord &chord)
 {
-    return {{chord.modifiers, chord.name},
+    return {{chord.modifiers, chord.name + QLatin1String(" without Num Lock")},
             {uint16_t(chord.modifiers | kNumLock), chord.name + QLatin1String(" with Num Lock")}};
 }
 
@@ -186,9 +196,15 @@ QString noKeyWarning(const Chord &chord)
         .arg(chord.name, chord.keyName);
 }
 
-QString refusalWarning(const Grab &grab)
+QString refusalWarning(const Chord &chord, const QVector<bool> &refused)
 {
-    return QStringLiteral("Global hotkey %1 is in use by another program: cannot register it").arg(grab.name);
+    const QVector<Grab> grabs = grabsOf(chord);
+    QStringList names;
+    for (int i = 0; i < grabs.size() && i < refused.size(); ++i)
+        if (refused[i])
+            names.append(grabs[i].name);
+    const QString name = names.size() == grabs.size() ? chord.name : names.join(QLatin1String(", "));
+    return QStringLiteral("Global hotkey %1 is in use by another program: cannot register it").arg(name);
 }
 
 } // namespace hotkey

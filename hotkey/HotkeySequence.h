@@ -21,7 +21,7 @@ struct ParsedHotkey {
     enum class Kind {
         Chord, // grab `chord`
         None,  // empty text: no global hotkey, nothing grabbed, nothing said
-        Unusable, // X cannot grab it: `warning` says why
+        Unusable, // X cannot grab it, or it would take a key from typing: `warning` says why
     };
     Kind kind = Kind::None;
     Chord chord;
@@ -34,12 +34,14 @@ ParsedHotkey parseHotkey(const QString &text);
 // usual modifier mapping). No other lock or modifier matches.
 struct Grab {
     uint16_t modifiers;
-    QString name; // the refusal warning's name for it
+    QString name; // the refusal warning's name for it when the other is granted
 };
 QVector<Grab> grabsOf(const Chord &chord);
 
-// The warnings of a chord that can be grabbed, for the log.
+// The warnings of a chord that can be grabbed, for the log. A refusal is
+// one warning: the chord's name when every grab of it is refused, else the
+// refused grab's own (`refused[i]` for grabsOf()'s i-th).
 QString noKeyWarning(const Chord &chord);
-QString refusalWarning(const Grab &grab);
+QString refusalWarning(const Chord &chord, const QVector<bool> &refused);
 
 } // namespace hotkey

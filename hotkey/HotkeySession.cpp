@@ -79,6 +79,10 @@ HotkeySession::~HotkeySession()
 void HotkeySession::apply(const settings::Triggers &triggers)
 {
     setHotkey(triggers.hotkey);
+    // The listener has put the desktop's interval in where none is stored.
+    const uint32_t window = DoubleTap::windowFor(0, triggers.doubleCtrlWindowMs);
+    if (doubleTap.window() != window)
+        doubleTap = DoubleTap(window);
     setDoubleCtrl(triggers.doubleCtrl);
 }
 
@@ -116,13 +120,17 @@ void HotkeySession::regrab()
     ungrab(connection, roots, change.ungrab, grabs);
     if (change.warnNoKey)
         warn(noKeyWarning(*chord));
+    QVector<bool> refused(grabs.size(), false);
+    bool news = false;
     for (int i = 0; i < grabs.size(); ++i) {
         bool granted = true;
         for (const uint8_t key : change.grab)
             granted = grab(connection, roots, key, grabs[i].modifiers) && granted;
-        if (!granted && plan.firstRefusal(i))
-            warn(refusalWarning(grabs[i]));
+        refused[i] = !granted;
+        news = (!granted && plan.firstRefusal(i)) || news;
     }
+    if (news)
+        warn(refusalWarning(*chord, refused));
 }
 
 void HotkeySession::setDoubleCtrl(bool on)
@@ -137,7 +145,7 @@ void HotkeySession::setDoubleCtrl(bool on)
     if (*inputOpcode == 0)
         return;
     doubleCtrl = on;
-    doubleTap = DoubleTap();
+    doubleTap = DoubleTap(doubleTap.window());
     windowEnd.reset();
     ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
     modifiersWatched = keymap.watchModifiers(on) && on;
@@ -169,7 +177,7 @@ void HotkeySession::expire()
     if (!windowEnd || std::chrono::steady_clock::now() < *windowEnd)
         return;
     windowEnd.reset();
-    doubleTap = DoubleTap();
+    doubleTap = DoubleTap(doubleTap.window());
     selectRawKeys(false);
 }
 
@@ -219,7 +227,7 @@ bool HotkeySession::followCtrl(const void *event)
     const bool unseen = rawKeys && int32_t(sequence - rawSince) < 0;
     bool done = false;
     if (!change->press && unseen)
-        doubleTap = DoubleTap();
+        doubleTap = DoubleTap(doubleTap.window());
     else
         done = doubleTap.feed(change->press ? DoubleTap::Input::CtrlPress : DoubleTap::Input::CtrlRelease,
                               change->keycode, change->time);
@@ -229,7 +237,7 @@ bool HotkeySession::followCtrl(const void *event)
     } else if ((change->modifiers & kControl) == 0) {
         // Kept for a window after every release, tap or not: Ctrl used again
         // soon (Ctrl+C, then Ctrl+V) finds the raw keys selected already.
-        windowEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(DoubleTap::kWindowMs + kWindowMarginMs);
+        windowEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(doubleTap.window() + kWindowMarginMs);
     }
     return done;
 }

@@ -39,7 +39,7 @@ ShakeSchedule::State ShakePoll::tick()
 void ShakePoll::rest()
 {
     const bool ok = hooks.arm();
-    const bool unchanged = ok && hooks.pointer() == lastMousePos;
+    const bool unchanged = ok && hooks.readPosition() == lastMousePos && screenOfRead() == lastScreen;
     shakeSchedule.armed(ok, unchanged);
     if (ok && !unchanged)
         hooks.disarm();
@@ -61,19 +61,22 @@ void ShakePoll::poll()
         storePosition();
         return;
     }
-    const QPoint p = hooks.pointer();
+    const QPoint p = hooks.readPosition();
+    const int onScreen = screenOfRead();
     const bool held = current.ignoreShakeWhileDragging && hooks.buttonHeld && hooks.buttonHeld();
     const qint64 now = hooks.clock();
-    const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
+    const int dx = onScreen == lastScreen ? p.x() - lastMousePos.x() : 0;
+    lastScreen = onScreen;
+    const shake::Outcome outcome = shake::poll(shakeHistory, dx, now,
                                                {current.shakeDistance, current.shakeWindowMs,
                                                 current.shakeAlternations},
                                                held);
     lastMousePos = p;
     if (!outcome.fired)
         return;
-    const QPoint q = hooks.pointer();
-    if (hooks.allowed && !hooks.allowed())
+    const QPoint q = hooks.readPosition();
+    if (hooks.mayStart && !hooks.mayStart())
         return;
     qDebug() << "Mouse shake detected (alternations=" << outcome.alternations << ") at position:" << q;
-    hooks.start(q);
+    hooks.startEffect(q);
 }

@@ -17,14 +17,17 @@ class ShakePoll {
 public:
     // What the poll reads and calls. Without `arm` there is no motion watch.
     struct Hooks {
-        std::function<QPoint()> pointer;
+        std::function<QPoint()> readPosition; // the pointer, as the poll measures it
+        // The X screen of the last read; a move to another is no stroke, as
+        // each has its own coordinates. None: always the same.
+        std::function<int()> screen;
         std::function<qint64()> clock; // ms since the epoch
-        std::function<void(const QPoint &)> start; // the effect at a detection
+        std::function<void(const QPoint &)> startEffect; // at a detection
         // Whether a button was held at the last pointer read; none: never.
         std::function<bool()> buttonHeld;
         // Asked at a detection, before the effect; false: it does not
         // fire (the hook says why). None: every detection fires.
-        std::function<bool()> allowed;
+        std::function<bool()> mayStart;
         std::function<bool()> arm;
         std::function<void()> disarm;
     };
@@ -36,7 +39,11 @@ public:
     bool setSettings(const settings::Shake &settings);
     const settings::Shake &settings() const { return current; }
     void setWatch(std::function<bool()> arm, std::function<void()> disarm);
-    void storePosition() { lastMousePos = hooks.pointer(); }
+    void storePosition()
+    {
+        lastMousePos = hooks.readPosition();
+        lastScreen = screenOfRead();
+    }
 
     ShakeSchedule::State state() const { return shakeSchedule.state(); }
     qint64 nextTick(qint64 now) { return shakeSchedule.scheduleFrom(now); }
@@ -49,8 +56,10 @@ public:
 private:
     void poll();
     void rest();
+    int screenOfRead() const { return hooks.screen ? hooks.screen() : 0; }
 
     QPoint lastMousePos;
+    int lastScreen = 0;
     settings::Shake current;
     shake::History shakeHistory;
     ShakeSchedule shakeSchedule;

@@ -55,23 +55,24 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(trigger::Entry *entry)
 }
 
 ShakePollThread::ShakePollThread(trigger::Entry *entry)
-    : guard(link.xcb(), link.rootWindow()), entry(entry), startNs(monotonicNs())
+    : guard(link.xcb()), entry(entry), startNs(monotonicNs())
 {
-    poll.hooks.pointer = [this] { return pointer(); };
+    poll.hooks.readPosition = [this] { return pointer(); };
+    poll.hooks.screen = [this] { return lastGroup; };
     poll.hooks.buttonHeld = [this] { return link.buttonHeld(); };
-    poll.hooks.allowed = [this] { return allowed(); };
+    poll.hooks.mayStart = [this] { return allowed(); };
     poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The detection's position is the last read's.
-    poll.hooks.start = [this](const QPoint &) { post(lastNative); };
+    poll.hooks.startEffect = [this](const QPoint &) { post(lastNative); };
     if (link.canWatch())
         poll.setWatch([this] { return link.arm(); }, [this] { link.disarm(); });
 }
 
-// The GUI thread picks the screen and converts, as for a hotkey press. The
-// poll's connection is on the display's default X screen, Qt's first.
+// The GUI thread picks the screen and converts, as for a hotkey press, on
+// the X screen of the last read.
 void ShakePollThread::post(const QPoint &native)
 {
-    entry->start({native, 0});
+    entry->start({native, lastGroup});
 }
 
 ShakePollThread::~ShakePollThread()
@@ -128,7 +129,9 @@ void ShakePollThread::watchScreens()
 
 void ShakePollThread::publishScreens()
 {
-    QVector<ScreenScale> current = currentScreens();
+    QVector<QVector<ScreenScale>> current;
+    for (QVector<ScreenScale> group = currentScreens(0); !group.isEmpty(); group = currentScreens(current.size()))
+        current.append(group);
     const std::lock_guard<std::mutex> lock(mutex);
     newScreens = std::move(current);
     screensChanged = true;
@@ -177,7 +180,9 @@ void ShakePollThread::takeChanges()
         const std::lock_guard<std::mutex> lock(mutex);
         if (screensChanged) {
             // A copy of the elements: no Qt data is shared between threads.
-            screens = QVector<ScreenScale>(newScreens.cbegin(), newScreens.cend());
+            screens.clear();
+            for (const QVector<ScreenScale> &group : newScreens)
+                screens.append(QVector<ScreenScale>(group.cbegin(), group.cend()));
             screensChanged = false;
         }
         if (settingsChanged)
@@ -214,18 +219,19 @@ void ShakePollThread::waitForEvents()
 // The checks of the moment of a detection, on the poll's own connection.
 bool ShakePollThread::allowed()
 {
-    QVector<QRect> monitors;
-    for (const ScreenScale &screen : screens)
-        monitors.append(screen.nativeGeometry);
+    ShakeGuard::Place place{link.rootWindow(), {}};
+    for (const ScreenScale &screen : screens.value(lastGroup))
+        place.monitors.append(screen.nativeGeometry);
     const auto &settings = poll.settings();
-    return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, monitors);
+    return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, place);
 }
 
 QPoint ShakePollThread::pointer()
 {
     if (const std::optional<QPoint> native = link.nativePos()) {
         lastNative = *native;
-        lastRead = nativeToLogical(*native, screens);
+        lastGroup = qtScreenGroup(link.screen(), link.defaultScreen());
+        lastRead = nativeToLogical(*native, screens.value(lastGroup));
     }
     // Motion that came along with the reply is taken up after the tick.
     if (link.takeEvents(false))

@@ -3,7 +3,7 @@
 #include "x11/PointerConnection.h"
 #include "x11/ScreenScale.h"
 #include "input/ShakePoll.h"
-#include "x11/ShakeGuard.h"
+#include "input/ShakeGuard.h"
 #include "trigger/Mailbox.h"
 
 #include <QObject>
@@ -60,8 +60,9 @@ private:
     trigger::Mailbox mailbox;
 
     ShakePoll poll;               // thread only
-    QVector<ScreenScale> screens; // thread only: its copy
+    QVector<QVector<ScreenScale>> screens; // thread only: its copy, per X screen in Qt's numbering
     QPoint lastNative;            // thread only: the last read, X pixels
+    int lastGroup = 0;            // thread only: its X screen, in Qt's numbering
     QPoint lastRead;              // thread only: it in logical pixels; what a failed read repeats
     bool motionQueued = false;    // thread only: raw motion taken during a read
     qint64 due = 0;               // thread only: the next tick, ms since start-up
@@ -70,7 +71,7 @@ private:
     std::mutex mutex;              // guards the four below
     settings::Shake newSettings;
     bool settingsChanged = false;
-    QVector<ScreenScale> newScreens;
+    QVector<QVector<ScreenScale>> newScreens;
     bool screensChanged = false;
     std::atomic<bool> stopping{false};
 

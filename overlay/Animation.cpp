@@ -11,6 +11,11 @@ namespace animation {
 namespace {
 constexpr int kBurstCount = 80;
 constexpr int kFountainCount = 60;
+// The particles' colours: a random hue, nearly full saturation, full value.
+constexpr int kBurstSaturation = 220;
+constexpr int kFountainSaturation = 200;
+// Fountain particles start this far below the pointer, px.
+constexpr double kFountainDrop = 10.0;
 } // namespace
 
 Animation::Animation(std::function<qint64()> clock, QRandomGenerator *random)
@@ -58,7 +63,7 @@ void Animation::chooseEffect()
         currentEffect = lastEffect;
         return;
     }
-    currentEffect = lastEffect = randomBelow(3);
+    currentEffect = lastEffect = randomBelow(kEffectCount);
     lastEffectChangeTime = now;
 }
 
@@ -68,7 +73,7 @@ void Animation::makeParticles(const QSize &window)
     if (!burst && currentEffect != Fountain)
         return;
     const int count = burst ? kBurstCount : kFountainCount;
-    const QPointF origin(window.width() * 0.5, window.height() * 0.5 + (burst ? 0.0 : 10.0));
+    const QPointF origin(window.width() * 0.5, window.height() * 0.5 + (burst ? 0.0 : kFountainDrop));
     for (int i = 0; i < count; ++i) {
         Particle p;
         p.position = origin;
@@ -77,13 +82,13 @@ void Animation::makeParticles(const QSize &window)
             const double speed = randomBelow(300000) / 1000.0 + 100.0;
             p.velocity = QPointF(speed * std::cos(a), speed * std::sin(a));
             p.life = randomBelow(700000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(randomBelow(360), 220, 255, 255);
+            p.color = QColor::fromHsv(randomBelow(360), kBurstSaturation, 255, 255);
         } else {
             const double a = randomBelow(1000000) / 1000000.0 * M_PI / 2 - M_PI / 4;
             const double speed = randomBelow(150000) / 1000.0 + 150.0;
             p.velocity = QPointF(speed * std::sin(a), -std::abs(speed * std::cos(a)));
             p.life = randomBelow(1000000) / 1000000.0 + 0.8;
-            p.color = QColor::fromHsv(randomBelow(360), 200, 255, 255);
+            p.color = QColor::fromHsv(randomBelow(360), kFountainSaturation, 255, 255);
         }
         particleList.push_back(p);
     }

@@ -24,6 +24,7 @@ constexpr qint64 kEffectHoldMs = 10000;
 
 // Stored as a plain int and logged as that number.
 enum EffectKind { Rings = 0, Burst = 1, Fountain = 2 };
+constexpr int kEffectCount = 3; // the random draw's range
 
 struct Particle {
     QPointF position; // widget coordinates, px

@@ -14,6 +14,18 @@
 namespace effectpaint {
 namespace {
 constexpr double kStarInner = 2.0;
+// The rings' outlines at the end of their course (progress 1): White's and
+// Rainbow's alphas, the dark line over Red's glow.
+constexpr int kWhiteAlpha = 220;
+constexpr int kRedLineAlpha = 200;
+constexpr int kRainbowAlpha = 230;
+constexpr int kRainbowSaturation = 220;
+// Rainbow's hues: neighbouring rings this far apart, each moving with its radius.
+constexpr double kRainbowRingHue = 60.0;
+constexpr double kRainbowHuePerPixel = 1.2;
+// The Red glow's alpha at its centre and at kGlowMiddle, at progress 1.
+constexpr int kGlowCentreAlpha = 255;
+constexpr int kGlowMiddleAlpha = 60;
 constexpr double kProfileStep = 0.25;  // device pixels between the stops of a ring profile
 
 struct RingLook {
@@ -131,23 +143,6 @@ void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<Ring
                          .toAlignedRect());
 }
 
-// Every pixel of a shaped frame either opaque in its own colour or empty, and
-// the opaque ones as the set bits of `mask`, in one pass.
-void keepOpaque(QImage &frame, QImage &mask)
-{
-    if (mask.size() != frame.size())
-        mask = QImage(frame.size(), QImage::Format_MonoLSB);
-    const int width = frame.width(), height = frame.height();
-    for (int y = 0; y < height; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-        uchar *bits = mask.scanLine(y);
-        for (int x = 0; x < width; x += 8) {
-            const int end = std::min(8, width - x);
-            bits[x / 8] = end == 8 && clear8(line + x) ? 0 : shapeBits(line + x, end, shapedPixel);
-        }
-    }
-}
-
 void paintParticles(QPainter &painter, const Frame &frame)
 {
     if (!frame.particles)
@@ -185,12 +180,12 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
         const int r = int(r64);
         const double p = ringProgress(r, effective);
         if (frame.colorMode == int(settings::ColorMode::White)) {
-            rings.append({r, p, false, QColor(255, 255, 255, int(220 * p))});
+            rings.append({r, p, false, QColor(255, 255, 255, int(kWhiteAlpha * p))});
         } else if (ringsGlow(frame)) {
-            rings.append({r, p, true, QColor(0, 0, 0, int(200 * p))});
+            rings.append({r, p, true, QColor(0, 0, 0, int(kRedLineAlpha * p))});
         } else {
-            const int hue = int(std::fmod(60.0 * i + 1.2 * r, 360.0));
-            rings.append({r, p, false, QColor::fromHsv(hue, 220, 255, int(230 * p))});
+            const int hue = int(std::fmod(kRainbowRingHue * i + kRainbowHuePerPixel * r, 360.0));
+            rings.append({r, p, false, QColor::fromHsv(hue, kRainbowSaturation, 255, int(kRainbowAlpha * p))});
         }
     }
     if (rings.isEmpty())
@@ -283,7 +278,7 @@ bool showsNothing(const Frame &frame, const QSize &size)
 
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
 {
-    QPen pen(QBrush(color, Qt::SolidPattern), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen pen(QBrush(color, Qt::SolidPattern), 2 * kLineHalfWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -292,7 +287,7 @@ void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
 
 int glowAlpha(double progress, int stop)
 {
-    return int((stop == 0 ? 255 : 60) * progress);
+    return int((stop == 0 ? kGlowCentreAlpha : kGlowMiddleAlpha) * progress);
 }
 
 void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
@@ -314,15 +309,6 @@ void paintBlended(QImage &image, const Frame &frame)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     paint(painter, frame);
-}
-
-void paintShaped(QImage &image, const Frame &frame, QImage &mask)
-{
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paint(painter, frame);
-    painter.end();
-    keepOpaque(image, mask);
 }
 
 } // namespace effectpaint

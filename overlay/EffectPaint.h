@@ -120,10 +120,5 @@ void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
 // Paints `frame` over the whole of `image` (device pixels, its device pixel
 // ratio set) for a window that a compositing manager blends: antialiased.
 void paintBlended(QImage &image, const Frame &frame);
-// The same for a window shaped to its opaque pixels: drawn without
-// antialiasing, which would leave a dark rim of half-covered pixels, and with
-// every pixel either opaque in its own colour or empty; `mask` (1 bit a
-// pixel, made to the image's size) gets the opaque ones.
-void paintShaped(QImage &image, const Frame &frame, QImage &mask);
 
 } // namespace effectpaint

@@ -19,7 +19,10 @@ struct Frame;
 struct Glow;
 
 // The frames of a shaped window painted one after the other into one
-// buffer: the same pixels and mask as paintShaped, for less work. Only the
+// buffer: the pixels and mask of plain painting (effectpaint::paint without
+// antialiasing, which would leave a dark rim of half-covered pixels), each
+// pixel then opaque in its own colour or empty (shapedPixel), for less
+// work. Only the
 // 8 x 8 tiles that the last frame or this one can touch are cleared and
 // made opaque-or-empty; the rings' lines are stroked by Qt once per radius
 // and then blended from the pixels that stroke covered, and the particles

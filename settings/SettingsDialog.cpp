@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "settings/HotkeyEdit.h"
+#include "settings/HotkeyRule.h"
 #include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowIdentity.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -26,14 +28,27 @@ QSpinBox *spinBoxFor(const settings::IntKey &key)
     return spinBox;
 }
 
-// A screen reader announces the editor by its label, less the colon. Qt on
-// Linux names a combo box by its current item whatever its accessible name,
-// and gives its label only as a relation from the label's buddy; a buddy
-// without a mnemonic changes nothing on screen. The row returned takes any
-// further widgets, after the editor.
+// A text as read out: the mnemonic's marker dropped, "&&" a plain "&".
+QString withoutMnemonic(const QString &text)
+{
+    QString plain;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain += text.at(i);
+    }
+    return plain;
+}
+
+// A screen reader announces the editor by its label, less the colon and the
+// mnemonic's marker. Qt on Linux names a combo box by its current item
+// whatever its accessible name, and gives its label only as a relation from
+// the label's buddy. The label's mnemonic (Alt and its letter) moves the
+// focus to the editor. The row returned takes any further widgets, after
+// the editor.
 QHBoxLayout *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
 {
-    QString name = label.trimmed();
+    QString name = withoutMnemonic(label).trimmed();
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
     editor->setAccessibleName(name.trimmed());
@@ -50,9 +65,22 @@ QHBoxLayout *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
 QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text)
 {
     auto *checkBox = new QCheckBox(text);
-    checkBox->setAccessibleName(text);
+    checkBox->setAccessibleName(withoutMnemonic(text));
     layout->addWidget(checkBox);
     return checkBox;
+}
+
+// In a Wayland session a client sees the pointer and the keys only over its
+// X11 (XWayland) windows: said under the rows of the triggers that watch them.
+void addWaylandNote(QVBoxLayout *layout, QCheckBox *checkBox)
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    auto *note = new QLabel(SettingsDialog::tr("In a Wayland session this works only over X11 (XWayland) windows."));
+    note->setWordWrap(true);
+    note->setIndent(checkBox->style()->pixelMetric(QStyle::PM_IndicatorWidth));
+    checkBox->setAccessibleDescription(note->text());
+    layout->addWidget(note);
 }
 
 // The names as typed between commas, blanks and empty ones dropped.
@@ -89,35 +117,49 @@ void SettingsDialog::initUI()
     auto *layout = new QVBoxLayout(this);
 
     maxRadiusSpinBox = spinBoxFor(settings::maxRadius);
-    addRow(layout, tr("Max Radius:"), maxRadiusSpinBox);
+    //: The largest size the animation reaches around the pointer, in pixels.
+    addRow(layout, tr("&Max Radius:"), maxRadiusSpinBox);
     animationSpeedSpinBox = spinBoxFor(settings::animationSpeed);
-    addRow(layout, tr("Animation Speed:"), animationSpeedSpinBox);
+    addRow(layout, tr("Animation &Speed:"), animationSpeedSpinBox);
     colorModeComboBox = new QComboBox;
-    colorModeComboBox->addItems({tr("White"), tr("Red"), tr("Rainbow")});
-    addRow(layout, tr("Ring Color:"), colorModeComboBox);
+    colorModeComboBox->addItems({
+        //: A colour of the rings, an item of the list "Ring Color:".
+        tr("White"),
+        //: A colour of the rings, an item of the list "Ring Color:".
+        tr("Red"),
+        //: The rings in changing colours of the rainbow.
+        tr("Rainbow")});
+    addRow(layout, tr("&Ring Color:"), colorModeComboBox);
     sizeMultiplierSpinBox = spinBoxFor(settings::sizeMultiplierPercent);
-    addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
+    //: How large the animation is drawn, in percent of its normal size.
+    addRow(layout, tr("Si&ze (%):"), sizeMultiplierSpinBox);
 
-    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"));
-    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"));
+    //: When off, nothing plays at all, whatever would start it.
+    enableAnimationCheckBox = addCheckBox(layout, tr("&Enable Animation"));
+    enableShakeCheckBox = addCheckBox(layout, tr("Enable S&hake Trigger"));
+    addWaylandNote(layout, enableShakeCheckBox);
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
-    addRow(layout, tr("Shake Distance (px):"), shakeDistanceSpinBox);
+    addRow(layout, tr("Shake &Distance (px):"), shakeDistanceSpinBox);
     shakeWindowSpinBox = spinBoxFor(settings::shakeWindowMs);
-    addRow(layout, tr("Shake Window (ms):"), shakeWindowSpinBox);
+    //: A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.
+    addRow(layout, tr("Shake &Window (ms):"), shakeWindowSpinBox);
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
-    addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
+    //: How many times the mouse must change direction (left, right) to count as a shake.
+    addRow(layout, tr("Required A&lternations:"), shakeAlternationsSpinBox);
     addTriggerRows(layout);
 
-    ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"));
-    ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In Full Screen"));
+    //: Any mouse button held down counts, not only a drag and drop.
+    ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dra&gging"));
+    ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In &Full Screen"));
     shakeExcludedProgramsLineEdit = new QLineEdit;
     shakeExcludedProgramsLineEdit->setPlaceholderText(tr("Comma-separated window classes"));
-    addRow(layout, tr("Programs Without Shake:"), shakeExcludedProgramsLineEdit);
+    //: The programs over whose windows a shake plays nothing.
+    addRow(layout, tr("&Programs Without Shake:"), shakeExcludedProgramsLineEdit);
 
     auto *buttons = new QHBoxLayout;
-    auto *okButton = new QPushButton(tr("OK"));
-    auto *cancelButton = new QPushButton(tr("Cancel"));
+    auto *okButton = new QPushButton(tr("&OK"));
+    auto *cancelButton = new QPushButton(tr("&Cancel"));
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
@@ -128,12 +170,25 @@ void SettingsDialog::initUI()
 void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
 {
     hotkeyEdit = new HotkeyEdit;
-    auto *clearButton = new QPushButton(tr("Clear"));
+    //: A button beside the hotkey: removes the hotkey, so none is set.
+    auto *clearButton = new QPushButton(tr("Cle&ar"));
     // Not the default button: Return in the dialog stays OK's.
     clearButton->setAutoDefault(false);
-    addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
+    addRow(layout, tr("Hot&key:"), hotkeyEdit)->addWidget(clearButton);
     connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
-    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"));
+    // Why the editor refused a chord, under its row while it applies.
+    auto *refusal = new QLabel;
+    refusal->setWordWrap(true);
+    refusal->hide();
+    layout->addWidget(refusal);
+    connect(hotkeyEdit, &HotkeyEdit::refused, refusal, [this, refusal](const QString &reason) {
+        refusal->setText(reason);
+        refusal->setVisible(!reason.isEmpty());
+        hotkeyEdit->setAccessibleDescription(reason);
+    });
+    //: Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.
+    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-&Tap Ctrl"));
+    addWaylandNote(layout, enableDoubleCtrlCheckBox);
 }
 
 void SettingsDialog::loadSettings()
@@ -153,7 +208,8 @@ void SettingsDialog::loadSettings()
     shakeDistanceSpinBox->setValue(store.read(settings::shakeDistance));
     shakeWindowSpinBox->setValue(store.read(settings::shakeWindowMs));
     shakeAlternationsSpinBox->setValue(store.read(settings::shakeAlternations));
-    hotkeyEdit->setKeySequence(QKeySequence::fromString(store.read(settings::hotkey), QKeySequence::PortableText));
+    hotkeyEdit->setKeySequence(
+        QKeySequence::fromString(hotkeyrule::withSuperAsMeta(store.read(settings::hotkey)), QKeySequence::PortableText));
     enableDoubleCtrlCheckBox->setChecked(store.read(settings::enableDoubleCtrl));
     ignoreShakeWhileDraggingCheckBox->setChecked(store.read(settings::ignoreShakeWhileDragging));
     ignoreShakeInFullScreenCheckBox->setChecked(store.read(settings::ignoreShakeInFullScreen));

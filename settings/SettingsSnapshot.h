@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+
 // The settings as each part of the program takes them: one look at the store
 // (read()) gives every part its own struct, so a change is read once and no
 // part reads the store itself.
@@ -34,6 +38,9 @@ struct Shake {
 struct Triggers {
     QString hotkey = QLatin1String(settings::hotkey.defaultValue); // a key sequence text; empty: none
     bool doubleCtrl = settings::enableDoubleCtrl.defaultValue;
+    // The double tap's window, ms, within its bounds; none stored: the
+    // desktop's double-click interval, which the listener adds.
+    std::optional<int> doubleCtrlWindowMs;
 };
 
 struct Snapshot {
@@ -71,6 +78,14 @@ inline Shake readShake(const Store &store)
     return shake;
 }
 
+inline std::optional<int> readWindow(const Store &store, const IntKey &key)
+{
+    const int stored = store.read(key, INT_MIN);
+    if (stored == INT_MIN)
+        return std::nullopt;
+    return std::clamp(stored, key.floor, key.ceiling);
+}
+
 } // namespace detail
 
 // Every part's settings as `store` holds them, each value bounded as its
@@ -79,7 +94,7 @@ inline Shake readShake(const Store &store)
 inline Snapshot read(const Store &store, const Snapshot &previous = Snapshot())
 {
     return {detail::readLook(store, previous.look), detail::readShake(store),
-            {store.read(hotkey), store.read(enableDoubleCtrl)}};
+            {store.read(hotkey), store.read(enableDoubleCtrl), detail::readWindow(store, doubleCtrlWindowMs)}};
 }
 
 } // namespace settings

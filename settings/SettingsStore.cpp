@@ -194,7 +194,9 @@ QString Store::read(const StringKey &key) const
 QStringList Store::read(const ListKey &key) const
 {
     const Stored *stored = find(key.name);
-    return stored ? stored->value.toStringList() : QStringList();
+    if (stored)
+        return stored->value.toStringList();
+    return QString::fromLatin1(key.defaultValue).split(QLatin1String(", "), Qt::SkipEmptyParts);
 }
 
 void Store::set(const char *key, const QVariant &value, const QByteArray &text)

@@ -39,9 +39,12 @@ struct StringKey {
     const char *defaultValue;
 };
 
-// A list of names, stored as Qt's store writes a string list; empty by default.
+// A list of names, stored as Qt's store writes a string list. The default
+// is its items joined by ", " (empty: none); a stored list, even an empty
+// one, replaces it.
 struct ListKey {
     const char *name;
+    const char *defaultValue = "";
 };
 
 // The rings' styles, as `colorMode` stores them.
@@ -62,8 +65,18 @@ inline constexpr StringKey hotkey{"hotkey", "Ctrl+Alt+M"};
 inline constexpr BoolKey enableDoubleCtrl{"enableDoubleCtrl", false};
 inline constexpr BoolKey ignoreShakeWhileDragging{"ignoreShakeWhileDragging", true};
 inline constexpr BoolKey ignoreShakeInFullScreen{"ignoreShakeInFullScreen", true};
-// WM_CLASS instance or class names of programs the shake leaves alone.
-inline constexpr ListKey shakeExcludedPrograms{"shakeExcludedPrograms"};
+// WM_CLASS instance or class names of programs the shake leaves alone. By
+// default the remote-desktop and virtual-machine viewers, whose users' own
+// movements are meant for the machine on the other side; the names are the
+// viewers' classes as X reports them.
+inline constexpr ListKey shakeExcludedPrograms{
+    "shakeExcludedPrograms",
+    "xfreerdp, org.remmina.Remmina, TigerVNC Viewer, Vncviewer, Vinagre, krdc, Remote-viewer, Virt-viewer, "
+    "Virt-manager, x2goclient, VirtualBox Machine, nxplayer.bin"};
+
+// Double-tap Ctrl's window, ms. Absent, the desktop's double-click interval
+// holds (its reader passes that as the fallback); no dialog row.
+inline constexpr IntKey doubleCtrlWindowMs{"doubleCtrlWindowMs", 400, 100, 1000, 100, 1000};
 
 // One look at the store for the length of one operation, in the file format
 // and places of Qt's per-user store for organization "Ringcast" and

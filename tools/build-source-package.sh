@@ -9,7 +9,9 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build-dpkg"}
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-upstream=${version%-*}
+# Less the epoch and the Debian revision.
+upstream=${version#*:}
+upstream=${upstream%-*}
 src=$out/ringcast-$upstream
 [ "$(cd "$(dirname "$out")" && pwd)/$(basename "$out")" != "$root" ] || { echo "build-source-package.sh: OUT_DIR is the source tree" >&2; exit 1; }
 rm -rf "$out"

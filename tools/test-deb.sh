@@ -1,10 +1,13 @@
 #!/bin/sh
 # Builds a Debian package and checks it, then installs it with apt-get, runs
-# the installed program, removes and purges it and checks that no file is
-# left (tests/packaging/install-check.sh).
+# the installed program and the package's autopkgtest script against it,
+# removes and purges it and checks that no file is left
+# (tests/packaging/install-check.sh).
 #   test-deb.sh          the CPack package (tests/packaging/check-deb.sh)
 #   test-deb.sh source   the source package's, built with dpkg-buildpackage
-#                        and held to the CPack one
+#                        and held to the CPack one; the upstream tarball
+#                        built on its own; the package built with each kind
+#                        of Debian version
 #                        (tests/packaging/check-source-package.sh)
 # Installs system-wide, so it runs only as root (as CI does).
 set -eu

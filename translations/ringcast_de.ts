@@ -9,10 +9,12 @@
     </message>
     <message>
         <source>Press %1 or shake the mouse to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Drücken Sie %1 oder schütteln Sie die Maus, um den Mauszeiger zu finden.</translation>
     </message>
     <message>
         <source>Press %1 to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Drücken Sie %1, um den Mauszeiger zu finden.</translation>
     </message>
     <message>
@@ -24,95 +26,125 @@
         <translation>Es ist kein Tastenkürzel festgelegt, und das Schütteln der Maus ist ausgeschaltet.</translation>
     </message>
     <message>
-        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Ändern können Sie das unter „Ringcast-Einstellungen“ im Anwendungsmenü oder mit „ringcast --settings“.</translation>
+        <source>To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.</source>
+        <translation>Ändern können Sie das im Anwendungsmenü: Klicken Sie mit der rechten Maustaste auf „Ringcast“ und wählen Sie „Einstellungen“, oder starten Sie „ringcast --settings“.</translation>
+    </message>
+</context>
+<context>
+    <name>HotkeyEdit</name>
+    <message>
+        <source>%1 would take that key from your typing. Hold Ctrl, Alt or Super with it, or choose a key that types nothing (F1 to F35, Pause, Print, Scroll Lock, media keys).</source>
+        <translation>%1 würde diese Taste dem Tippen wegnehmen. Halten Sie Strg, Alt oder Super dazu, oder wählen Sie eine Taste, die nichts schreibt (F1 bis F35, Pause, Druck, Rollen, Medientasten).</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Den Mauszeiger finden</translation>
     </message>
 </context>
 <context>
     <name>SettingsDialog</name>
     <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>In einer Wayland-Sitzung funktioniert dies nur über X11-Fenstern (XWayland).</translation>
+    </message>
+    <message>
         <source>Ringcast Settings</source>
         <translation>Ringcast-Einstellungen</translation>
     </message>
     <message>
-        <source>Max Radius:</source>
-        <translation>Maximaler Radius:</translation>
+        <source>&amp;Max Radius:</source>
+        <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
+        <translation>&amp;Maximaler Radius:</translation>
     </message>
     <message>
-        <source>Animation Speed:</source>
-        <translation>Animationsgeschwindigkeit:</translation>
+        <source>Animation &amp;Speed:</source>
+        <translation>Animations&amp;geschwindigkeit:</translation>
     </message>
     <message>
         <source>White</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Weiß</translation>
     </message>
     <message>
         <source>Red</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Rot</translation>
     </message>
     <message>
         <source>Rainbow</source>
+        <extracomment>The rings in changing colours of the rainbow.</extracomment>
         <translation>Regenbogen</translation>
     </message>
     <message>
-        <source>Ring Color:</source>
-        <translation>Ringfarbe:</translation>
+        <source>&amp;Ring Color:</source>
+        <translation>Ring&amp;farbe:</translation>
     </message>
     <message>
-        <source>Size (%):</source>
-        <translation>Größe (%):</translation>
+        <source>Si&amp;ze (%):</source>
+        <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
+        <translation>G&amp;röße (%):</translation>
     </message>
     <message>
-        <source>Enable Animation</source>
-        <translation>Animation aktivieren</translation>
+        <source>&amp;Enable Animation</source>
+        <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
+        <translation>&amp;Animation aktivieren</translation>
     </message>
     <message>
-        <source>Enable Shake Trigger</source>
-        <translation>Auslösen durch Schütteln aktivieren</translation>
+        <source>Enable S&amp;hake Trigger</source>
+        <translation>Auslösen &amp;durch Schütteln aktivieren</translation>
     </message>
     <message>
-        <source>Shake Distance (px):</source>
-        <translation>Schüttelweite (px):</translation>
+        <source>Shake &amp;Distance (px):</source>
+        <translation>Schüttel&amp;weite (px):</translation>
     </message>
     <message>
-        <source>Shake Window (ms):</source>
-        <translation>Zeitfenster zum Schütteln (ms):</translation>
+        <source>Shake &amp;Window (ms):</source>
+        <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
+        <translation>&amp;Höchstdauer des Schüttelns (ms):</translation>
     </message>
     <message>
-        <source>Required Alternations:</source>
-        <translation>Erforderliche Richtungswechsel:</translation>
+        <source>Required A&amp;lternations:</source>
+        <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
+        <translation>&amp;Erforderliche Richtungswechsel:</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
     </message>
     <message>
-        <source>Hotkey:</source>
-        <translation>Tastenkürzel:</translation>
+        <source>Hot&amp;key:</source>
+        <translation>&amp;Tastenkürzel:</translation>
     </message>
     <message>
-        <source>Clear</source>
-        <translation>Löschen</translation>
+        <source>Cle&amp;ar</source>
+        <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
+        <translation>Entfer&amp;nen</translation>
     </message>
     <message>
-        <source>Double-Tap Ctrl</source>
-        <translation>Strg zweimal antippen</translation>
+        <source>Double-&amp;Tap Ctrl</source>
+        <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
+        <translation>Strg &amp;zweimal antippen</translation>
     </message>
     <message>
-        <source>Ignore Shake While Dragging</source>
-        <translation>Schütteln beim Ziehen ignorieren</translation>
+        <source>Ignore Shake While Dra&amp;gging</source>
+        <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
+        <translation>&amp;Schütteln bei gedrückter Maustaste ignorieren</translation>
     </message>
     <message>
-        <source>Ignore Shake In Full Screen</source>
-        <translation>Schütteln im Vollbild ignorieren</translation>
+        <source>Ignore Shake In &amp;Full Screen</source>
+        <translation>Schütteln im &amp;Vollbild ignorieren</translation>
     </message>
     <message>
-        <source>Programs Without Shake:</source>
-        <translation>Programme ohne Schütteln:</translation>
+        <source>&amp;Programs Without Shake:</source>
+        <extracomment>The programs over whose windows a shake plays nothing.</extracomment>
+        <translation>Vom Schütteln ausgenommene &amp;Programme:</translation>
     </message>
     <message>
         <source>Comma-separated window classes</source>

@@ -9,10 +9,12 @@
     </message>
     <message>
         <source>Press %1 or shake the mouse to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Pulse %1 o sacuda el ratón para encontrar el puntero.</translation>
     </message>
     <message>
         <source>Press %1 to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Pulse %1 para encontrar el puntero.</translation>
     </message>
     <message>
@@ -24,95 +26,125 @@
         <translation>No hay ningún atajo de teclado y la sacudida del ratón está desactivada.</translation>
     </message>
     <message>
-        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Para cambiarlo, abra «Configuración de Ringcast» en el menú de aplicaciones o ejecute «ringcast --settings».</translation>
+        <source>To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.</source>
+        <translation>Para cambiarlo, haga clic con el botón derecho en «Ringcast» en el menú de aplicaciones y elija «Configuración», o ejecute «ringcast --settings».</translation>
+    </message>
+</context>
+<context>
+    <name>HotkeyEdit</name>
+    <message>
+        <source>%1 would take that key from your typing. Hold Ctrl, Alt or Super with it, or choose a key that types nothing (F1 to F35, Pause, Print, Scroll Lock, media keys).</source>
+        <translation>%1 quitaría esa tecla a su escritura. Mantenga Ctrl, Alt o Super con ella, o elija una tecla que no escriba nada (F1 a F35, Pausa, Impr Pant, Bloq Despl, teclas multimedia).</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Encontrar el puntero</translation>
     </message>
 </context>
 <context>
     <name>SettingsDialog</name>
     <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>En una sesión de Wayland, esto solo funciona sobre ventanas X11 (XWayland).</translation>
+    </message>
+    <message>
         <source>Ringcast Settings</source>
         <translation>Configuración de Ringcast</translation>
     </message>
     <message>
-        <source>Max Radius:</source>
-        <translation>Radio máximo:</translation>
+        <source>&amp;Max Radius:</source>
+        <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
+        <translation>Radio &amp;máximo:</translation>
     </message>
     <message>
-        <source>Animation Speed:</source>
-        <translation>Velocidad de la animación:</translation>
+        <source>Animation &amp;Speed:</source>
+        <translation>&amp;Velocidad de la animación:</translation>
     </message>
     <message>
         <source>White</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Blanco</translation>
     </message>
     <message>
         <source>Red</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Rojo</translation>
     </message>
     <message>
         <source>Rainbow</source>
+        <extracomment>The rings in changing colours of the rainbow.</extracomment>
         <translation>Arcoíris</translation>
     </message>
     <message>
-        <source>Ring Color:</source>
-        <translation>Color de los anillos:</translation>
+        <source>&amp;Ring Color:</source>
+        <translation>&amp;Color de los anillos:</translation>
     </message>
     <message>
-        <source>Size (%):</source>
-        <translation>Tamaño (%):</translation>
+        <source>Si&amp;ze (%):</source>
+        <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
+        <translation>&amp;Tamaño (%):</translation>
     </message>
     <message>
-        <source>Enable Animation</source>
-        <translation>Activar la animación</translation>
+        <source>&amp;Enable Animation</source>
+        <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
+        <translation>Activar &amp;la animación</translation>
     </message>
     <message>
-        <source>Enable Shake Trigger</source>
-        <translation>Activar el inicio por sacudida</translation>
+        <source>Enable S&amp;hake Trigger</source>
+        <translation>Permitir la activación por &amp;sacudida</translation>
     </message>
     <message>
-        <source>Shake Distance (px):</source>
-        <translation>Distancia de sacudida (px):</translation>
+        <source>Shake &amp;Distance (px):</source>
+        <translation>&amp;Distancia de sacudida (px):</translation>
     </message>
     <message>
-        <source>Shake Window (ms):</source>
-        <translation>Duración de la sacudida (ms):</translation>
+        <source>Shake &amp;Window (ms):</source>
+        <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
+        <translation>D&amp;uración máxima de la sacudida (ms):</translation>
     </message>
     <message>
-        <source>Required Alternations:</source>
-        <translation>Cambios de sentido necesarios:</translation>
+        <source>Required A&amp;lternations:</source>
+        <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
+        <translation>Cambios de di&amp;rección necesarios:</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;Aceptar</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
+        <source>&amp;Cancel</source>
+        <translation>Ca&amp;ncelar</translation>
     </message>
     <message>
-        <source>Hotkey:</source>
-        <translation>Atajo de teclado:</translation>
+        <source>Hot&amp;key:</source>
+        <translation>Atajo de t&amp;eclado:</translation>
     </message>
     <message>
-        <source>Clear</source>
-        <translation>Borrar</translation>
+        <source>Cle&amp;ar</source>
+        <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
+        <translation>&amp;Borrar</translation>
     </message>
     <message>
-        <source>Double-Tap Ctrl</source>
-        <translation>Doble toque de Ctrl</translation>
+        <source>Double-&amp;Tap Ctrl</source>
+        <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
+        <translation>Doble to&amp;que de Control</translation>
     </message>
     <message>
-        <source>Ignore Shake While Dragging</source>
-        <translation>Ignorar sacudidas al arrastrar</translation>
+        <source>Ignore Shake While Dra&amp;gging</source>
+        <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
+        <translation>&amp;Ignorar sacudidas con un botón del ratón pulsado</translation>
     </message>
     <message>
-        <source>Ignore Shake In Full Screen</source>
-        <translation>Ignorar sacudidas en pantalla completa</translation>
+        <source>Ignore Shake In &amp;Full Screen</source>
+        <translation>Ignorar sacudidas en &amp;pantalla completa</translation>
     </message>
     <message>
-        <source>Programs Without Shake:</source>
-        <translation>Programas sin sacudida:</translation>
+        <source>&amp;Programs Without Shake:</source>
+        <extracomment>The programs over whose windows a shake plays nothing.</extracomment>
+        <translation>Pro&amp;gramas excluidos de la sacudida:</translation>
     </message>
     <message>
         <source>Comma-separated window classes</source>

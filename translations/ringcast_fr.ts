@@ -9,10 +9,12 @@
     </message>
     <message>
         <source>Press %1 or shake the mouse to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Appuyez sur %1 ou secouez la souris pour retrouver le pointeur.</translation>
     </message>
     <message>
         <source>Press %1 to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Appuyez sur %1 pour retrouver le pointeur.</translation>
     </message>
     <message>
@@ -24,95 +26,125 @@
         <translation>Aucun raccourci clavier n’est défini et la secousse de la souris est désactivée.</translation>
     </message>
     <message>
-        <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Pour changer cela, ouvrez « Paramètres de Ringcast » dans le menu des applications ou lancez « ringcast --settings ».</translation>
+        <source>To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run “ringcast --settings”.</source>
+        <translation>Pour changer cela, faites un clic droit sur «&#xa0;Ringcast&#xa0;» dans le menu des applications et choisissez «&#xa0;Paramètres&#xa0;», ou lancez «&#xa0;ringcast --settings&#xa0;».</translation>
+    </message>
+</context>
+<context>
+    <name>HotkeyEdit</name>
+    <message>
+        <source>%1 would take that key from your typing. Hold Ctrl, Alt or Super with it, or choose a key that types nothing (F1 to F35, Pause, Print, Scroll Lock, media keys).</source>
+        <translation>%1 retirerait cette touche de votre saisie. Maintenez Ctrl, Alt ou Super avec elle, ou choisissez une touche qui n’écrit rien (F1 à F35, Pause, Impr écran, Arrêt défil, touches multimédia).</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutPortal</name>
+    <message>
+        <source>Find the pointer</source>
+        <translation>Trouver le pointeur</translation>
     </message>
 </context>
 <context>
     <name>SettingsDialog</name>
     <message>
+        <source>In a Wayland session this works only over X11 (XWayland) windows.</source>
+        <translation>Dans une session Wayland, cela ne fonctionne qu’au-dessus des fenêtres X11 (XWayland).</translation>
+    </message>
+    <message>
         <source>Ringcast Settings</source>
         <translation>Paramètres de Ringcast</translation>
     </message>
     <message>
-        <source>Max Radius:</source>
-        <translation>Rayon maximal :</translation>
+        <source>&amp;Max Radius:</source>
+        <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
+        <translation>Rayon &amp;maximal&#xa0;:</translation>
     </message>
     <message>
-        <source>Animation Speed:</source>
-        <translation>Vitesse de l’animation :</translation>
+        <source>Animation &amp;Speed:</source>
+        <translation>&amp;Vitesse de l’animation&#xa0;:</translation>
     </message>
     <message>
         <source>White</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Blanc</translation>
     </message>
     <message>
         <source>Red</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Rouge</translation>
     </message>
     <message>
         <source>Rainbow</source>
+        <extracomment>The rings in changing colours of the rainbow.</extracomment>
         <translation>Arc-en-ciel</translation>
     </message>
     <message>
-        <source>Ring Color:</source>
-        <translation>Couleur des anneaux :</translation>
+        <source>&amp;Ring Color:</source>
+        <translation>&amp;Couleur des anneaux&#xa0;:</translation>
     </message>
     <message>
-        <source>Size (%):</source>
-        <translation>Taille (%) :</translation>
+        <source>Si&amp;ze (%):</source>
+        <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
+        <translation>&amp;Taille (%)&#xa0;:</translation>
     </message>
     <message>
-        <source>Enable Animation</source>
-        <translation>Activer l’animation</translation>
+        <source>&amp;Enable Animation</source>
+        <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
+        <translation>Activer l’&amp;animation</translation>
     </message>
     <message>
-        <source>Enable Shake Trigger</source>
-        <translation>Activer le déclenchement par secousse</translation>
+        <source>Enable S&amp;hake Trigger</source>
+        <translation>Activer le &amp;déclenchement par secousse</translation>
     </message>
     <message>
-        <source>Shake Distance (px):</source>
-        <translation>Distance de secousse (px) :</translation>
+        <source>Shake &amp;Distance (px):</source>
+        <translation>Di&amp;stance de secousse (px)&#xa0;:</translation>
     </message>
     <message>
-        <source>Shake Window (ms):</source>
-        <translation>Durée de la secousse (ms) :</translation>
+        <source>Shake &amp;Window (ms):</source>
+        <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
+        <translation>Durée ma&amp;ximale de la secousse (ms)&#xa0;:</translation>
     </message>
     <message>
-        <source>Required Alternations:</source>
-        <translation>Changements de sens requis :</translation>
+        <source>Required A&amp;lternations:</source>
+        <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
+        <translation>Changements de sens &amp;requis&#xa0;:</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;nnuler</translation>
     </message>
     <message>
-        <source>Hotkey:</source>
-        <translation>Raccourci clavier :</translation>
+        <source>Hot&amp;key:</source>
+        <translation>Raccourci c&amp;lavier&#xa0;:</translation>
     </message>
     <message>
-        <source>Clear</source>
-        <translation>Effacer</translation>
+        <source>Cle&amp;ar</source>
+        <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
+        <translation>&amp;Effacer</translation>
     </message>
     <message>
-        <source>Double-Tap Ctrl</source>
-        <translation>Double appui sur Ctrl</translation>
+        <source>Double-&amp;Tap Ctrl</source>
+        <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
+        <translation>Double a&amp;ppui sur Ctrl</translation>
     </message>
     <message>
-        <source>Ignore Shake While Dragging</source>
-        <translation>Ignorer les secousses pendant un glisser-déposer</translation>
+        <source>Ignore Shake While Dra&amp;gging</source>
+        <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
+        <translation>Ignorer les secousses &amp;bouton de la souris enfoncé</translation>
     </message>
     <message>
-        <source>Ignore Shake In Full Screen</source>
-        <translation>Ignorer les secousses en plein écran</translation>
+        <source>Ignore Shake In &amp;Full Screen</source>
+        <translation>&amp;Ignorer les secousses en plein écran</translation>
     </message>
     <message>
-        <source>Programs Without Shake:</source>
-        <translation>Programmes sans secousse :</translation>
+        <source>&amp;Programs Without Shake:</source>
+        <extracomment>The programs over whose windows a shake plays nothing.</extracomment>
+        <translation>Pro&amp;grammes exclus de la secousse&#xa0;:</translation>
     </message>
     <message>
         <source>Comma-separated window classes</source>

@@ -10,16 +10,16 @@
 
 PointerConnection::PointerConnection()
 {
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
+    connection = xcb_connect(nullptr, &firstScreen);
     if (xcb_connection_has_error(connection))
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (; it.rem > 0 && screenNumber > 0; --screenNumber)
-        xcb_screen_next(&it);
-    if (it.rem == 0)
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem > 0;
+         xcb_screen_next(&it))
+        roots.append(it.data->root);
+    if (firstScreen < 0 || firstScreen >= roots.size())
         return;
-    root = it.data->root;
+    current = firstScreen;
+    root = roots[firstScreen];
     // Without XInput 2.1 a drag's motion would stay hidden: such a server
     // keeps the fixed poll.
     inputOpcode = x11::rawEventsOpcode(connection);
@@ -47,9 +47,12 @@ std::optional<QPoint> PointerConnection::nativePos()
     // A server that has gone fails the write with EPIPE (SIGPIPE is ignored
     // at start-up) and leaves no reply.
     const XcbPtr<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, roots[current]), nullptr));
     if (!reply)
         return std::nullopt;
+    // On another X screen the reply names its root, and the position is on it.
+    if (!reply->same_screen && roots.contains(reply->root))
+        current = roots.indexOf(reply->root);
     buttons = (reply->mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
                               | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
               != 0;

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QPoint>
+#include <QVector>
 
 #include <cstdint>
 #include <optional>
 
 struct xcb_connection_t;
 
-// The pointer on an X connection of its own: its position in X pixels and
-// its motion as XInput2 raw motion on the root. Bound to no thread; one
-// thread at a time uses an object.
+// The pointer on an X connection of its own: its position in X pixels on
+// the X screen it is on, and its motion as XInput2 raw motion (the server
+// reports the motion on every X screen to the one root it is selected on).
+// Bound to no thread; one thread at a time uses an object.
 class PointerConnection {
 public:
     PointerConnection();
@@ -23,16 +25,22 @@ public:
     bool canWatch() const { return inputOpcode != 0; }
     int descriptor() const;
 
-    // A QueryPointer round trip; nothing when the connection fails. Events
-    // that come along stay in xcb's queue for takeEvents(false).
+    // A QueryPointer round trip; nothing when the connection fails. The
+    // reads follow the pointer to another X screen: the position is on
+    // screen(). Events that come along stay in xcb's queue for
+    // takeEvents(false).
     std::optional<QPoint> nativePos();
+    // The X screen of the last read (the server's number), and the
+    // connection's default one.
+    int screen() const { return current; }
+    int defaultScreen() const { return firstScreen; }
     // Whether a pointer button was down at the last reply, which carries it.
     bool buttonHeld() const { return buttons; }
 
-    // The connection and the root it reads on, for requests of the same
-    // thread's (ShakeGuard).
+    // The connection and the root of the last read's X screen, for
+    // requests of the same thread's (WindowFacts).
     xcb_connection_t *xcb() const { return connection; }
-    uint32_t rootWindow() const { return root; }
+    uint32_t rootWindow() const { return roots.value(current); }
 
     // False without XInput 2.1, or once the server refused a selection. The
     // selection goes out unchecked at once; a refusal shows among the
@@ -48,7 +56,10 @@ private:
     void select(bool on);
 
     xcb_connection_t *connection = nullptr;
-    uint32_t root = 0;
+    uint32_t root = 0;       // the default screen's, where raw motion is selected
+    QVector<uint32_t> roots; // every X screen's, in the server's order
+    int firstScreen = 0;
+    int current = 0;
     uint8_t inputOpcode = 0; // 0: no usable XInput2
     bool refused = false;
     bool buttons = false;

@@ -238,7 +238,6 @@ void FollowSettingsTest::saveDuringAnimationDoesNotRestartIt()
 {
     config.write("[General]\nmaxRadius=500\nanimationSpeed=1\nsizeMultiplierPercent=300\n");
     Ringcast overlay;
-    overlay.setCompositorCheck([] { return true; });
     SettingsParts parts;
     parts.add(&overlay, &Ringcast::setLook, &settings::Snapshot::look);
     parts.reread();

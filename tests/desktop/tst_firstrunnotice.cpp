@@ -21,7 +21,8 @@ void FirstRunNoticeTest::namesTheTriggers_data()
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("body");
     const QString settings = QString::fromUtf8(
-        "\nTo change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.");
+        "\nTo change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run "
+        "“ringcast --settings”.");
     QTest::newRow("hotkey and shake") << "C" << "Ctrl+Alt+M" << true << "Ringcast is running"
                                       << "Press Ctrl+Alt+M or shake the mouse to find the pointer." + settings;
     QTest::newRow("hotkey only") << "C" << "Ctrl+Alt+M" << false << "Ringcast is running"
@@ -35,17 +36,19 @@ void FirstRunNoticeTest::namesTheTriggers_data()
     // The keys as the user's keyboard names them, from Qt's own catalogue.
     QTest::newRow("de") << "de_DE" << "Ctrl+Alt+M" << true << "Ringcast läuft"
                         << QString::fromUtf8("Drücken Sie Strg+Alt+M oder schütteln Sie die Maus, um den "
-                                             "Mauszeiger zu finden.\nÄndern können Sie das unter "
-                                             "„Ringcast-Einstellungen“ im Anwendungsmenü oder mit "
-                                             "„ringcast --settings“.");
+                                             "Mauszeiger zu finden.\nÄndern können Sie das im Anwendungsmenü: Klicken "
+                                             "Sie mit der rechten Maustaste auf „Ringcast“ und wählen "
+                                             "Sie „Einstellungen“, oder starten Sie „ringcast --settings“.");
     QTest::newRow("es, shake only") << "es_ES" << "" << true << "Ringcast está en marcha"
                                     << QString::fromUtf8("Sacuda el ratón para encontrar el puntero.\nPara "
-                                                         "cambiarlo, abra «Configuración de Ringcast» en el "
-                                                         "menú de aplicaciones o ejecute «ringcast --settings».");
+                                                         "cambiarlo, haga clic con el botón derecho en «Ringcast» "
+                                                         "en el menú de aplicaciones y elija «Configuración», o "
+                                                         "ejecute «ringcast --settings».");
     QTest::newRow("es, hotkey") << "es_ES" << "Ctrl+Alt+M" << false << "Ringcast está en marcha"
                                 << QString::fromUtf8("Pulse Control+Alt+M para encontrar el puntero.\nPara "
-                                                     "cambiarlo, abra «Configuración de Ringcast» en el "
-                                                     "menú de aplicaciones o ejecute «ringcast --settings».");
+                                                     "cambiarlo, haga clic con el botón derecho en «Ringcast» "
+                                                     "en el menú de aplicaciones y elija «Configuración», o "
+                                                     "ejecute «ringcast --settings».");
 }
 
 void FirstRunNoticeTest::namesTheTriggers()

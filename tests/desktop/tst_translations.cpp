@@ -20,6 +20,8 @@ private slots:
     void englishLoadsNothing_data();
     void englishLoadsNothing();
     void missingCatalogueChangesOnlyTheLanguage();
+    void mnemonicsUniqueInEveryLanguage_data();
+    void mnemonicsUniqueInEveryLanguage();
     void cataloguesTranslateEveryText_data();
     void cataloguesTranslateEveryText();
 
@@ -40,7 +42,7 @@ Shown shownBy(SettingsDialog &dialog)
 {
     Shown shown{{dialog.windowTitle()}, {}};
     for (const DialogRow &row : dialogRows(&dialog))
-        shown.texts << row.caption;
+        shown.texts << row.text; // with its mnemonic, as the catalogue has it
     auto *colours = dialog.findChild<QComboBox *>();
     for (int i = 0; colours && i < colours->count(); ++i)
         shown.texts << colours->itemText(i);
@@ -115,8 +117,8 @@ void TranslationsTest::dialogSpeaksTheLanguage()
     SettingsDialog dialog;
     const Shown shown = shownBy(dialog);
     QCOMPARE(shown.texts.value(0), title);
-    QCOMPARE(shown.texts.value(1), firstCaption);
-    QCOMPARE(shown.texts.last(), cancel);
+    QCOMPARE(withoutMnemonic(shown.texts.value(1)), firstCaption);
+    QCOMPARE(withoutMnemonic(shown.texts.last()), cancel);
     QCOMPARE(shown.spoken, spoken);
     // Every text on screen is the catalogue's for it: none bypasses it.
     QCOMPARE(shown.texts.size(), source.size());
@@ -148,7 +150,7 @@ void TranslationsTest::englishLoadsNothing()
     const Shown shown = shownBy(dialog);
     QCOMPARE(shown.texts, shownBy(untranslated).texts);
     QCOMPARE(shown.texts.value(0), QStringLiteral("Ringcast Settings"));
-    QCOMPARE(shown.texts.value(1), QStringLiteral("Max Radius:"));
+    QCOMPARE(shown.texts.value(1), QStringLiteral("&Max Radius:"));
     QCOMPARE(shown.spoken, QStringLiteral("Max Radius"));
     const QStringList entries = spinBoxMenu(dialog);
     for (const QString &entry : kEnglishMenu)
@@ -217,15 +219,40 @@ QSet<QString> keys(const QList<Message> &messages)
 }
 
 // Rows the dialog is about to get: translated before their code lands.
-const QStringList kComingTexts{"Hotkey:",
-                               "Clear",
-                               "Double-Tap Ctrl",
-                               "Ignore Shake While Dragging",
-                               "Ignore Shake In Full Screen",
-                               "Programs Without Shake:",
+const QStringList kComingTexts{"Hot&key:",
+                               "Cle&ar",
+                               "Double-&Tap Ctrl",
+                               "Ignore Shake While Dra&gging",
+                               "Ignore Shake In &Full Screen",
+                               "&Programs Without Shake:",
                                "Comma-separated window classes"};
 
 } // namespace
+
+void TranslationsTest::mnemonicsUniqueInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    for (const QString &language : QStringLiteral(RINGCAST_LANGUAGES).split(','))
+        QTest::newRow(qPrintable(language)) << language;
+}
+
+// Every label and button of the dialog has a mnemonic, none taken twice.
+void TranslationsTest::mnemonicsUniqueInEveryLanguage()
+{
+    QFETCH(QString, language);
+    const Translations translations{QLocale(language), QStringLiteral(RINGCAST_QM_DIR)};
+    QCOMPARE(translations.hasOurs(), language != "en");
+    SettingsDialog dialog;
+    QHash<QChar, QString> taken;
+    const auto found = mnemonics(&dialog);
+    QVERIFY(found.size() >= 17);
+    for (const auto &[text, letter] : found) {
+        QVERIFY2(!letter.isNull(), qPrintable(text));
+        QVERIFY2(!taken.contains(letter), qPrintable(text + " and " + taken.value(letter)));
+        taken.insert(letter, text);
+    }
+}
 
 void TranslationsTest::cataloguesTranslateEveryText_data()
 {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tests/e2e/PrivateBus.h"
+
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
-// A private session bus (Debian's dbus-daemon, with no service to start on
-// demand), and on it, once `serve()` is called, a stand-in for the
-// desktop's notification service (fakenotifications) in a process of its
+// A private session bus and on it, once `serve()` is called, a stand-in for
+// the desktop's notification service (fakenotifications) in a process of its
 // own, which tells what it is shown.
 class NotificationBus {
 public:
@@ -14,14 +14,14 @@ public:
         QString appName, appIcon, summary, body, desktopEntry;
     };
 
-    NotificationBus();
+    NotificationBus() = default;
     ~NotificationBus();
     NotificationBus(const NotificationBus &) = delete;
     NotificationBus &operator=(const NotificationBus &) = delete;
 
-    bool ok() const { return !address.isEmpty(); }
+    bool ok() const { return bus.ok(); }
     // For the program's environment.
-    QString environment() const { return QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address; }
+    QString environment() const { return bus.environment(); }
     // Starts the service; `capabilities` are what it claims to read. True
     // once it holds its name.
     bool serve(const QStringList &capabilities = {QStringLiteral("body")});
@@ -29,9 +29,7 @@ public:
     QList<Shown> shown();
 
 private:
-    QTemporaryDir dir;
-    QProcess daemon;
+    PrivateBus bus;
     QProcess service;
-    QString address;
     QList<Shown> seen;
 };

@@ -146,10 +146,14 @@ void CommandLineTest::helpPrintsUsage()
                                   "  ./ringcast          # Normal mode",
                                   "  ./ringcast --debug  # Debug mode",
                                   "  ./ringcast --settings # Open settings",
-                                  "  ./ringcast --help   # Show help"};
+                                  "  ./ringcast --help   # Show help",
+                                  "  ./ringcast --locate # Play the animation at the pointer",
+                                  "  ./ringcast --version # Show the version"};
     const int first = lines.indexOf("Usage:");
     QVERIFY(first >= 0);
-    QCOMPARE(lines.mid(first, 5), usage);
+    // Every option, and nothing else: the next line is not one.
+    QCOMPARE(lines.mid(first, usage.size()), usage);
+    QVERIFY(!lines.value(first + usage.size()).startsWith("  ./ringcast"));
     QVERIFY(!lines.contains("Running in debug mode"));
     QVERIFY(!lines.contains("Ringcast started"));
 }

@@ -36,15 +36,16 @@ void FirstRunTest::notifiesOnceOnTheFirstStart_data()
     QTest::addColumn<QString>("body");
     const QString english = QString::fromUtf8(
         "Press Ctrl+Alt+M or shake the mouse to find the pointer.\n"
-        "To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.");
+        "To change this, right-click “Ringcast” in the applications menu and choose “Settings”, or run "
+        "“ringcast --settings”.");
     QTest::newRow("C") << "C.UTF-8" << QStringList{"body"} << "Ringcast is running" << english;
     QTest::newRow("service reads markup") << "C.UTF-8" << QStringList{"body", "body-markup"}
                                           << "Ringcast is running" << english;
     QTest::newRow("de") << "de_DE.UTF-8" << QStringList{"body"} << QString::fromUtf8("Ringcast läuft")
                         << QString::fromUtf8("Drücken Sie Strg+Alt+M oder schütteln Sie die Maus, um den "
-                                             "Mauszeiger zu finden.\nÄndern können Sie das unter "
-                                             "„Ringcast-Einstellungen“ im Anwendungsmenü oder mit "
-                                             "„ringcast --settings“.");
+                                             "Mauszeiger zu finden.\nÄndern können Sie das im Anwendungsmenü: Klicken "
+                                             "Sie mit der rechten Maustaste auf „Ringcast“ und wählen "
+                                             "Sie „Einstellungen“, oder starten Sie „ringcast --settings“.");
 }
 
 void FirstRunTest::notifiesOnceOnTheFirstStart()

@@ -36,10 +36,7 @@ namespace {
 
 const QStringList kHotkey{"Control_L", "Alt_L", "m"};
 const QString kDisabled = "Animation disabled in settings";
-const QString kRefusedPlain =
-    "Global hotkey Ctrl+Alt+M is in use by another program: cannot register it";
-const QString kRefusedNumLock =
-    "Global hotkey Ctrl+Alt+M with Num Lock is in use by another program: cannot register it";
+const QString kRefused = "Global hotkey Ctrl+Alt+M is in use by another program: cannot register it";
 
 QString startLine(const QPoint &p)
 {
@@ -210,8 +207,7 @@ void HotkeyTest::grabHeldElsewhereIsReported()
     QVERIFY(holder.ok());
     holder.grabHotkey();
     RingcastProcess ringcast;
-    QVERIFY(ringcast.waitForLine(kRefusedPlain));
-    QVERIFY(ringcast.waitForLine(kRefusedNumLock));
+    QVERIFY(ringcast.waitForLine(kRefused));
     QVERIFY(ringcast.waitForLine("Ringcast started"));
 
     x.movePointer(640, 512);
@@ -219,8 +215,8 @@ void HotkeyTest::grabHeldElsewhereIsReported()
     QVERIFY(holder.waitForPress(KeyProbe::keycode("m")));
     QVERIFY(!ringcast.waitForLine("Animation started", 500));
     QCOMPARE(ringcast.raw().state(), QProcess::Running);
-    QCOMPARE(ringcast.countLines(kRefusedPlain), 1);
-    QCOMPARE(ringcast.countLines(kRefusedNumLock), 1);
+    QCOMPARE(ringcast.countLines(kRefused), 1);
+    QCOMPARE(ringcast.countLines("is in use by another program"), 1);
 }
 
 void HotkeyTest::runsOnWithoutAnXConnection()

@@ -215,17 +215,15 @@ void HotkeyKeymapTest::refusalToldOncePerKeySet()
     auto ringcast = started();
     QVERIFY(ringcast);
     QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M " + kRefused));
-    QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M with Num Lock " + kRefused));
     const int from = ringcast->lines().size();
     QVERIFY(setLayout("fr"));
     QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M " + kRefused, 5000, from));
-    QVERIFY(ringcast->waitForLine("Global hotkey Ctrl+Alt+M with Num Lock " + kRefused, 5000, from));
     const int told = ringcast->lines().size();
     // Back to a key set already told, then a map change that keeps it.
     QVERIFY(setLayout("us"));
     QVERIFY(keyboard::run("xmodmap", {"-e", "keysym n = n N"}));
     QVERIFY(!ringcast->waitForLine(kRefused, 1000, told));
-    QCOMPARE(ringcast->countLines(kRefused), 4);
+    QCOMPARE(ringcast->countLines(kRefused), 2);
     QCOMPARE(ringcast->raw().state(), QProcess::Running);
     XCloseDisplay(other);
 }

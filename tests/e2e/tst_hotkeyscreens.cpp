@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ private slots:
     void monitorChangeAgreesWithTheShake();
     void otherTriggersPlayOnTheScreenOfThePointer_data();
     void otherTriggersPlayOnTheScreenOfThePointer();
+    void shakePlaysOnTheScreenOfThePointer();
 
 private:
     testsupport::TempConfig config;
@@ -75,6 +77,20 @@ bool hotkeyStarts(RingcastProcess &ringcast, QPoint expected)
             return true;
     } while (!deadline.hasExpired());
     return false;
+}
+
+// A shake by XTest motion on X screen `screen` (xdotool's mousemove warps,
+// which raw motion does not report), 40 ms between the moves.
+void shakeOn(int screen, QPoint from, QPoint to, int moves)
+{
+    Display *display = XOpenDisplay(nullptr);
+    for (int i = 0; i < moves; ++i) {
+        const QPoint p = i % 2 == 0 ? to : from;
+        XTestFakeMotionEvent(display, screen, p.x(), p.y(), CurrentTime);
+        XSync(display, False);
+        QThread::msleep(40);
+    }
+    XCloseDisplay(display);
 }
 
 bool xrandr(const QStringList &args)
@@ -188,6 +204,32 @@ void HotkeyScreensTest::otherTriggersPlayOnTheScreenOfThePointer()
             QCOMPARE(locate->waitForExit(), 0);
     }
     config.remove();
+}
+
+// The poll follows the pointer to the second X screen: the shake plays there,
+// at the pointer, and not on the first; back on the first it plays there.
+void HotkeyScreensTest::shakePlaysOnTheScreenOfThePointer()
+{
+    RingcastProcess ringcast;
+    QVERIFY(ringcast.waitForLine("Ringcast started"));
+    const QPoint left(200, 250), right(420, 250);
+    for (const int screen : {1, 0}) {
+        movePointer(screen, left);
+        QTest::qWait(800); // the move to the screen leaves the shake window
+        const int from = ringcast.lines().size();
+        shakeOn(screen, left, right, 7);
+        QVERIFY(ringcast.waitForLine("Mouse shake detected", 5000, from));
+        // The pointer at the detection: one end of the strokes or the other.
+        const QString detected = ringcast.lines().mid(from).filter("Mouse shake detected").first();
+        const QPoint at = detected.endsWith("QPoint(200,250)") ? left : right;
+        QVERIFY2(detected.endsWith("QPoint(200,250)") || detected.endsWith("QPoint(420,250)"), qPrintable(detected));
+        QVERIFY(ringcast.waitForLine(startLine(at), 5000, from));
+        const QRect around(at - QPoint(100, 100), QSize(200, 200));
+        QTRY_VERIFY(overlaysOn(screen).contains(around));
+        QVERIFY(!overlaysOn(1 - screen).contains(around));
+        QVERIFY(ringcast.waitForLine("Animation finished", 5000, from));
+    }
+    QCOMPARE(ringcast.raw().state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(HotkeyScreensTest)

@@ -7,6 +7,7 @@
 #include "settings/SettingsDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>
@@ -132,7 +133,7 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileSaveWaits()
     QFETCH(bool, letGo);
     // A running instance as start-up builds it, with the hotkey listener.
     writeFile(config.settingsPath(), "[General]\nmaxRadius=500\nsizeMultiplierPercent=300\nanimationSpeed=20\n");
-    Ringcast overlay;
+    Ringcast overlay(X11Presenter::factory());
     auto *entry = new OverlayStarter(&overlay);
     GlobalKeyHandler keyHandler(entry);
     InstanceDialog dialog;

@@ -44,6 +44,7 @@ private slots:
     void situations_data();
     void situations();
     void leavingFullScreenPlaysAgain();
+    void viewerHeldBackByDefault();
 
 private:
     void start(const QByteArray &settings);
@@ -215,6 +216,25 @@ void ShakeRulesTest::leavingFullScreenPlaysAgain()
     x.shake(kLeft, kRight, 7);
     QVERIFY(process->waitForLine(kStarted, 5000, before));
     QCOMPARE(process->countLines("Mouse shake ignored"), 1);
+}
+
+// With no settings at all, a remote-desktop viewer's window (an xterm that
+// calls itself xfreerdp) gets no shake: the movements are for the machine
+// on the other side.
+void ShakeRulesTest::viewerHeldBackByDefault()
+{
+    Xterm viewer(x, "xfreerdp", "xfreerdp");
+    QVERIFY(viewer.window() != 0);
+    x.setFocus(viewer.window());
+    QVERIFY(x.waitForFocus(viewer.window()));
+    start({});
+    x.shake(kLeft, kRight, 7);
+    QVERIFY(playsNothing("Mouse shake ignored: the focused window's program is excluded: xfreerdp"));
+    // The same shake over another program plays.
+    x.setFocus(term->window());
+    QVERIFY(x.waitForFocus(term->window()));
+    x.shake(kLeft, kRight, 7);
+    QVERIFY(process->waitForLine(kStarted));
 }
 
 QTEST_GUILESS_MAIN(ShakeRulesTest)

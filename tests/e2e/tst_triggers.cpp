@@ -194,40 +194,44 @@ void TriggersTest::unusableHotkeyWarnsOnce_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QStringList>("warnings");
-    QTest::addColumn<bool>("holdChord"); // another client holds Ctrl+Shift+F9
+    QTest::addColumn<int>("holdChord"); // another client holds Ctrl+Shift+F9: 0 no, 1 both forms, 2 with Num Lock only
 
     QTest::newRow("two chords, written by hand")
         << QByteArray("Ctrl+A, Ctrl+B")
         << QStringList{"Global hotkey Ctrl+A, Ctrl+B cannot be grabbed: it has more than one key combination"}
-        << false;
+        << 0;
     QTest::newRow("a modifier alone")
         << QByteArray("Ctrl") << QStringList{"Global hotkey Ctrl cannot be grabbed: a modifier alone is not a key combination"}
-        << false;
+        << 0;
     QTest::newRow("no such key") << QByteArray("Ctrl+Foo")
                                  << QStringList{"Global hotkey Ctrl+Foo cannot be grabbed: X has no key of that name"}
-                                 << false;
+                                 << 0;
     QTest::newRow("a key no keymap has")
         << QByteArray("Ctrl+Alt+F35")
         << QStringList{"Global hotkey Ctrl+Alt+F35 is unavailable with this keyboard layout: no key gives F35"}
-        << false;
+        << 0;
     QTest::newRow("held by another program")
         << QByteArray("Ctrl+Shift+F9")
-        << QStringList{"Global hotkey Ctrl+Shift+F9 is in use by another program: cannot register it",
-                       "Global hotkey Ctrl+Shift+F9 with Num Lock is in use by another program: cannot register it"}
-        << true;
+        << QStringList{"Global hotkey Ctrl+Shift+F9 is in use by another program: cannot register it"}
+        << 1;
+    QTest::newRow("held by another program with Num Lock only")
+        << QByteArray("Ctrl+Shift+F9")
+        << QStringList{"Global hotkey Ctrl+Shift+F9 with Num Lock is in use by another program: cannot register it"}
+        << 2;
 }
 
 void TriggersTest::unusableHotkeyWarnsOnce()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QStringList, warnings);
-    QFETCH(bool, holdChord);
+    QFETCH(int, holdChord);
     Display *holder = XOpenDisplay(nullptr);
     QVERIFY(holder);
-    if (holdChord) {
+    if (holdChord != 0) {
         const int f9 = XKeysymToKeycode(holder, XStringToKeysym("F9"));
         for (const unsigned modifiers : {ControlMask | ShiftMask, ControlMask | ShiftMask | Mod2Mask})
-            XGrabKey(holder, f9, modifiers, DefaultRootWindow(holder), True, GrabModeAsync, GrabModeAsync);
+            if (holdChord == 1 || (modifiers & Mod2Mask))
+                XGrabKey(holder, f9, modifiers, DefaultRootWindow(holder), True, GrabModeAsync, GrabModeAsync);
         XSync(holder, False);
     }
     const QByteArray file = "[General]\nhotkey=" + stored + "\n";

@@ -12,6 +12,8 @@ class DoubleTapTest : public QObject {
 private slots:
     void pattern_data();
     void pattern();
+    void window_data();
+    void window();
 };
 
 namespace {
@@ -98,6 +100,49 @@ void DoubleTapTest::pattern()
                 fired.append(i);
         }
         QCOMPARE(fired, fires);
+    }
+}
+
+// The window: the desktop's double-click interval unless the setting names
+// one, which is held to 100 to 1000 ms; the pattern keeps to it.
+void DoubleTapTest::window_data()
+{
+    QTest::addColumn<int>("interval"); // the desktop's; 0: none
+    QTest::addColumn<int>("stored");   // INT_MIN: no setting
+    QTest::addColumn<int>("window");
+
+    QTest::newRow("the desktop's interval") << 400 << INT_MIN << 400;
+    QTest::newRow("a slower desktop") << 750 << INT_MIN << 750;
+    QTest::newRow("a quicker desktop") << 250 << INT_MIN << 250;
+    QTest::newRow("no interval from the desktop") << 0 << INT_MIN << 400;
+    QTest::newRow("the setting over the desktop") << 400 << 750 << 750;
+    QTest::newRow("the setting with no desktop interval") << 0 << 300 << 300;
+    QTest::newRow("the lowest setting") << 400 << 100 << 100;
+    QTest::newRow("the highest setting") << 400 << 1000 << 1000;
+    QTest::newRow("below the bounds") << 400 << 20 << 100;
+    QTest::newRow("not a number, read as 0") << 400 << 0 << 100;
+    QTest::newRow("negative") << 400 << -5 << 100;
+    QTest::newRow("above the bounds") << 400 << 60000 << 1000;
+}
+
+void DoubleTapTest::window()
+{
+    QFETCH(int, interval);
+    QFETCH(int, stored);
+    QFETCH(int, window);
+    const uint32_t chosen = DoubleTap::windowFor(interval, stored == INT_MIN ? std::nullopt : std::optional<int>(stored));
+    QCOMPARE(int(chosen), window);
+
+    // A second release just within the window fires; one just past it does not.
+    for (const uint32_t base : {1000u, 0xffffff00u}) {
+        for (const int late : {0, 1}) {
+            DoubleTap tap(chosen);
+            const uint32_t end = base + chosen + uint32_t(late);
+            QVERIFY(!tap.feed(DoubleTap::Input::CtrlPress, kLeftCtrl, base));
+            QVERIFY(!tap.feed(DoubleTap::Input::CtrlRelease, kLeftCtrl, base + chosen / 4));
+            QVERIFY(!tap.feed(DoubleTap::Input::CtrlPress, kLeftCtrl, base + chosen / 2));
+            QCOMPARE(tap.feed(DoubleTap::Input::CtrlRelease, kLeftCtrl, end), late == 0);
+        }
     }
 }
 

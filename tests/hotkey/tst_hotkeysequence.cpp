@@ -16,6 +16,8 @@ private slots:
     void chords();
     void unusable_data();
     void unusable();
+    void leavesTypingAlone_data();
+    void leavesTypingAlone();
     void emptyMeansNoHotkey();
     void defaultWarningsKeepTheirTexts();
 };
@@ -38,6 +40,8 @@ void HotkeySequenceTest::chords_data()
     QTest::newRow("function key, modifiers in any order")
         << "Shift+Ctrl+F9" << "Ctrl+Shift+F9" << "F9" << QVector<uint32_t>{0xffc6} << (kControl | kShift);
     QTest::newRow("Meta is Super") << "Meta+Space" << "Meta+Space" << "Space" << QVector<uint32_t>{0x20} << kSuper;
+    QTest::newRow("Super, as desktops name it, is Meta")
+        << "super+f" << "Meta+F" << "F" << QVector<uint32_t>{0x66, 0x46} << kSuper;
     QTest::newRow("no modifier") << "F12" << "F12" << "F12" << QVector<uint32_t>{0xffc9} << 0;
     QTest::newRow("named key") << "Ctrl+Alt+PgUp" << "Ctrl+Alt+PgUp" << "PgUp" << QVector<uint32_t>{0xff55}
                                << (kControl | kAlt);
@@ -104,6 +108,39 @@ void HotkeySequenceTest::unusable()
     QCOMPARE(parsed.warning, warning);
 }
 
+// A chord needs Ctrl, Alt or Super unless its key types nothing.
+void HotkeySequenceTest::leavesTypingAlone_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+
+    for (const char *typing : {"M", "a", "5", "Space", "Tab", "Return", "Backspace", "Del", "Left", "Up", "Right",
+                               "Down", "Shift+A", "Shift+5", "Shift+Left", "Escape", "Home", "Menu", "Num+5",
+                               "Num+Enter", "Shift+Return"})
+        QTest::newRow(typing) << typing << false;
+    // Media Play is the X server's XF86AudioPlay; Launch Mail its XF86Mail.
+    for (const char *quiet : {"F9", "F1", "F35", "Shift+F9", "Pause", "Print", "SysReq", "ScrollLock",
+                              "Media Play", "Volume Up", "Launch Mail", "Ctrl+M", "Alt+Backspace", "Super+F",
+                              "Meta+F", "Ctrl+Shift+A", "Alt+Space", "Meta+Left"})
+        QTest::newRow(quiet) << quiet << true;
+}
+
+void HotkeySequenceTest::leavesTypingAlone()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    const ParsedHotkey parsed = parseHotkey(text);
+    if (accepted) {
+        QCOMPARE(parsed.kind, ParsedHotkey::Kind::Chord);
+        return;
+    }
+    QCOMPARE(parsed.kind, ParsedHotkey::Kind::Unusable);
+    const QString name = QKeySequence::fromString(text, QKeySequence::PortableText).toString(QKeySequence::PortableText);
+    QCOMPARE(parsed.warning, "Global hotkey " + name
+                                 + " is not grabbed: a hotkey needs Ctrl, Alt or Super unless its key types nothing "
+                                   "(F1-F35, Pause, Print, Scroll Lock, media keys)");
+}
+
 void HotkeySequenceTest::emptyMeansNoHotkey()
 {
     for (const QString &text : {QString(), QString("   ")}) {
@@ -118,11 +155,13 @@ void HotkeySequenceTest::defaultWarningsKeepTheirTexts()
     const Chord chord = parseHotkey("Ctrl+Alt+M").chord;
     QCOMPARE(noKeyWarning(chord),
              QString("Global hotkey Ctrl+Alt+M is unavailable with this keyboard layout: no key gives M"));
-    const QVector<Grab> grabs = grabsOf(chord);
-    QCOMPARE(refusalWarning(grabs[0]),
+    // One warning, naming a form only when the other is granted.
+    QCOMPARE(refusalWarning(chord, {true, true}),
              QString("Global hotkey Ctrl+Alt+M is in use by another program: cannot register it"));
-    QCOMPARE(refusalWarning(grabs[1]),
+    QCOMPARE(refusalWarning(chord, {false, true}),
              QString("Global hotkey Ctrl+Alt+M with Num Lock is in use by another program: cannot register it"));
+    QCOMPARE(refusalWarning(chord, {true, false}),
+             QString("Global hotkey Ctrl+Alt+M without Num Lock is in use by another program: cannot register it"));
     const Chord f9 = parseHotkey("Ctrl+Shift+F9").chord;
     QCOMPARE(noKeyWarning(f9),
              QString("Global hotkey Ctrl+Shift+F9 is unavailable with this keyboard layout: no key gives F9"));

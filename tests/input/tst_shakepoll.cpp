@@ -20,6 +20,8 @@ private slots:
     void disabledThenReenabled();
     void rules_data();
     void rules();
+    void anotherScreen_data();
+    void anotherScreen();
 
 private:
     void start(const QByteArray &settings);
@@ -211,7 +213,7 @@ void ShakePollTest::rules()
     start(settings);
     int asks = 0;
     handler->poll.hooks.buttonHeld = [&held] { return held; };
-    handler->poll.hooks.allowed = [&asks, allowed] {
+    handler->poll.hooks.mayStart = [&asks, allowed] {
         ++asks;
         return allowed;
     };
@@ -222,6 +224,38 @@ void ShakePollTest::rules()
     QCOMPARE(asks, asked);
     QCOMPARE(detections(), fires ? QStringList{detected(3, 0, 10)} : QStringList());
     QCOMPARE(overlay->animating(), fires);
+}
+
+// Each X screen has its coordinates of its own: the move from one to the
+// other is no stroke.
+void ShakePollTest::anotherScreen_data()
+{
+    QTest::addColumn<int>("fourthOn"); // the X screen of the fourth read
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all on one screen") << 0 << QStringList{detected(3, 0, 10)};
+    QTest::newRow("the fourth read on another") << 1 << QStringList();
+}
+
+void ShakePollTest::anotherScreen()
+{
+    QFETCH(int, fourthOn);
+    QFETCH(QStringList, expected);
+    start(QByteArray());
+    int screen = 0;
+    handler->poll.hooks.screen = [&screen] { return screen; };
+    tick(0, QPoint(80, 10));
+    tick(100, QPoint(0, 10));
+    tick(200, QPoint(80, 10));
+    screen = fourthOn;
+    tick(300, QPoint(0, 10));
+    QCOMPARE(detections(), expected);
+    if (fourthOn == 0)
+        return;
+    // The strokes so far stay; those on the new screen count from its first read.
+    tick(320, QPoint(80, 10));
+    QCOMPARE(detections(), QStringList());
+    tick(340, QPoint(0, 10));
+    QCOMPARE(detections(), QStringList{detected(3, 0, 10)});
 }
 
 QTEST_MAIN(ShakePollTest)

@@ -3,6 +3,7 @@
 // own, for environments (QT_SCALE_FACTOR) that must be set before Qt starts.
 // Usage: shapeprobe EFFECT TICKS
 #include "overlay/Ringcast.h"
+#include "x11overlay/X11Presenter.h"
 #include "settings/SettingsSnapshot.h"
 
 #include <QApplication>
@@ -18,11 +19,11 @@ int main(int argc, char **argv)
     if (args.size() != 3)
         return 2;
     QRandomGenerator random(1);
-    Ringcast overlay;
+    Ringcast overlay(X11Presenter::factory());
     overlay.setLook(settings::read(settings::Store()).look);
     overlay.setClock([] { return qint64(1000); });
     overlay.setRandomGenerator(&random);
-    overlay.forceEffect(Ringcast::EffectKind(args.at(1).toInt()));
+    overlay.forceEffect(animation::EffectKind(args.at(1).toInt()));
     overlay.startAnimation(QCursor::pos());
     overlay.tickTimer()->stop();
     for (int i = args.at(2).toInt(); i > 0; --i)

@@ -1,4 +1,4 @@
-#include "overlay/Compositor.h"
+#include "x11overlay/Compositor.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/support/TestSupport.h"
@@ -135,7 +135,7 @@ void CompositorShadowTest::onlyTheRingsOverTheDesktop()
     QVERIFY(startManager());
     // Made as the program makes it, while the compositing manager runs: a
     // new window, hidden, that the first start moves.
-    auto overlay = std::make_unique<Overlay>(Ringcast::Rings, kPointer);
+    auto overlay = std::make_unique<Overlay>(animation::Rings, kPointer);
     QTimer *timer = overlay->widget.tickTimer();
     // The first animation, after the window was hidden a second one, and a
     // third under a compositing manager started anew, which has never seen

@@ -1,6 +1,7 @@
 #include "overlay/EffectPaint.h"
 #include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
+#include "x11overlay/X11Presenter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
@@ -11,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-using Particles = std::vector<Ringcast::Particle>;
+using Particles = std::vector<animation::Particle>;
 
 Q_DECLARE_METATYPE(QList<qint64>)
 Q_DECLARE_METATYPE(QList<bool>)
@@ -32,9 +33,9 @@ bool inRange(double value, double low, double high)
 // within its kind's ranges.
 void checkParticles(const Particles &particles, int kind)
 {
-    const bool burst = kind == Ringcast::Burst;
-    QCOMPARE(int(particles.size()), kind == Ringcast::Rings ? 0 : burst ? 80 : 60);
-    for (const Ringcast::Particle &p : particles) {
+    const bool burst = kind == animation::Burst;
+    QCOMPARE(int(particles.size()), kind == animation::Rings ? 0 : burst ? 80 : 60);
+    for (const animation::Particle &p : particles) {
         const double speed = std::hypot(p.velocity.x(), p.velocity.y());
         QCOMPARE(p.position, burst ? QPointF(100, 100) : QPointF(100, 110));
         QVERIFY(inRange(speed, burst ? 100 : 150, burst ? 400 : 300));
@@ -52,7 +53,7 @@ void checkParticles(const Particles &particles, int kind)
 // source kept in step proves a start drew exactly what it had to.
 void skipParticleDraws(QRandomGenerator &g, int kind)
 {
-    const int count = kind == Ringcast::Burst ? 80 : kind == Ringcast::Fountain ? 60 : 0;
+    const int count = kind == animation::Burst ? 80 : kind == animation::Fountain ? 60 : 0;
     for (int i = 0; i < 4 * count; ++i)
         g.generate();
 }
@@ -93,7 +94,8 @@ private slots:
     void quietTicksTakeOneTimeout();
 
 private:
-    std::unique_ptr<Ringcast> makeOverlay(const QByteArray &ini = {}, int kind = Ringcast::Rings);
+    std::unique_ptr<Ringcast> makeOverlay(const QByteArray &ini = {}, int kind = animation::Rings,
+                                          std::function<bool()> compositorCheck = {});
     void reread(Ringcast &overlay);
     static void tick(Ringcast &overlay, int count = 1);
 
@@ -117,13 +119,13 @@ void OverlayTest::init()
 }
 
 // A fresh overlay reading `ini` (no file when empty) whose first draw is `kind`.
-std::unique_ptr<Ringcast> OverlayTest::makeOverlay(const QByteArray &ini, int kind)
+std::unique_ptr<Ringcast> OverlayTest::makeOverlay(const QByteArray &ini, int kind, std::function<bool()> compositorCheck)
 {
     if (ini.isEmpty())
         config.remove();
     else
         config.write("[General]\n" + ini);
-    auto overlay = std::make_unique<Ringcast>();
+    auto overlay = std::make_unique<Ringcast>(X11Presenter::factory(std::move(compositorCheck)));
     last = settings::read(settings::Store());
     overlay->setLook(last.look);
     random.seed(kSeedDrawing[kind]);
@@ -178,9 +180,9 @@ void OverlayTest::particlesOfEachKind_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
-    QTest::newRow("Rings") << int(Ringcast::Rings) << 0;
-    QTest::newRow("Burst") << int(Ringcast::Burst) << 80;
-    QTest::newRow("Fountain") << int(Ringcast::Fountain) << 60;
+    QTest::newRow("Rings") << int(animation::Rings) << 0;
+    QTest::newRow("Burst") << int(animation::Burst) << 80;
+    QTest::newRow("Fountain") << int(animation::Fountain) << 60;
 }
 
 void OverlayTest::particlesOfEachKind()
@@ -225,9 +227,9 @@ void OverlayTest::tickPhysics_data()
     QTest::addColumn<double>("velFactor");
     QTest::addColumn<double>("velShift");
     // 0.016 * (1 + 0.99); 0.99^2
-    QTest::newRow("Burst") << int(Ringcast::Burst) << 0.03184 << 0.0 << 0.9801 << 0.0;
+    QTest::newRow("Burst") << int(animation::Burst) << 0.03184 << 0.0 << 0.9801 << 0.0;
     // 0.016 * (1 + 0.995); 0.016 * 0.995 * 4.8; 0.995^2; 4.8 * (0.995 + 0.995^2)
-    QTest::newRow("Fountain") << int(Ringcast::Fountain) << 0.03192 << 0.076416 << 0.990025
+    QTest::newRow("Fountain") << int(animation::Fountain) << 0.03192 << 0.076416 << 0.990025
                               << 9.52812;
 }
 
@@ -244,7 +246,7 @@ void OverlayTest::tickPhysics()
     tick(*overlay);
     QCOMPARE(overlay->radius(), 148);
     // The first step moves by the velocity from before the tick.
-    const Ringcast::Particle &first = overlay->particleList().front();
+    const animation::Particle &first = overlay->particleList().front();
     QCOMPARE(first.position, start.front().position + start.front().velocity * 0.016);
     tick(*overlay);
     QCOMPARE(overlay->radius(), 146);
@@ -265,12 +267,12 @@ void OverlayTest::quietTicksTakeOneTimeout_data()
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<int>("firstTicks"); // ticked one by one first
     // The countdown's tail after the last particle shows nothing.
-    QTest::newRow("burst's tail") << int(Ringcast::Burst) << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\n") << 120;
+    QTest::newRow("burst's tail") << int(animation::Burst) << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\n") << 120;
     // White rings at 1500 px stay outside the window for some 520 ticks.
-    QTest::newRow("rings outside") << int(Ringcast::Rings)
+    QTest::newRow("rings outside") << int(animation::Rings)
                                    << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\ncolorMode=0\n") << 0;
     // The glows show from the start: nothing to take at once.
-    QTest::newRow("red glows") << int(Ringcast::Rings)
+    QTest::newRow("red glows") << int(animation::Rings)
                                << QByteArray("maxRadius=500\nsizeMultiplierPercent=300\ncolorMode=1\n") << 1;
 }
 
@@ -282,11 +284,11 @@ void OverlayTest::quietTicksTakeOneTimeout()
     QFETCH(int, kind);
     QFETCH(QByteArray, settings);
     QFETCH(int, firstTicks);
-    auto overlay = makeOverlay(settings, kind);
-    auto ticked = makeOverlay(settings, kind);
+    const auto shaped = [] { return false; };
+    auto overlay = makeOverlay(settings, kind, shaped);
+    auto ticked = makeOverlay(settings, kind, shaped);
     for (Ringcast *o : {overlay.get(), ticked.get()}) {
-        o->forceEffect(Ringcast::EffectKind(kind));
-        o->setCompositorCheck([] { return false; });
+        o->forceEffect(animation::EffectKind(kind));
         o->startAnimation(QPoint(400, 300));
     }
     QTimer *timer = overlay->tickTimer();
@@ -296,7 +298,7 @@ void OverlayTest::quietTicksTakeOneTimeout()
     tick(*ticked);
     const int stretch = overlay->ticksPerTimeout();
     QCOMPARE(timer->interval(), stretch * 16);
-    QCOMPARE(stretch > 1, kind == Ringcast::Burst || settings.contains("colorMode=0"));
+    QCOMPARE(stretch > 1, kind == animation::Burst || settings.contains("colorMode=0"));
     QMetaObject::invokeMethod(timer, "timeout");
     tick(*ticked, stretch);
     QCOMPARE(overlay->animating(), ticked->animating());
@@ -312,8 +314,8 @@ void OverlayTest::particleAnimationEndsWithLastParticle_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("maxTicks");
-    QTest::newRow("Burst") << int(Ringcast::Burst) << 94;
-    QTest::newRow("Fountain") << int(Ringcast::Fountain) << 113;
+    QTest::newRow("Burst") << int(animation::Burst) << 94;
+    QTest::newRow("Fountain") << int(animation::Fountain) << 113;
 }
 
 void OverlayTest::particleAnimationEndsWithLastParticle()
@@ -323,7 +325,7 @@ void OverlayTest::particleAnimationEndsWithLastParticle()
     auto overlay = makeOverlay({}, kind);
     overlay->startAnimation(QPoint(400, 300));
     std::vector<double> lives;
-    for (const Ringcast::Particle &p : overlay->particleList())
+    for (const animation::Particle &p : overlay->particleList())
         lives.push_back(p.life);
     int ticks = 0;
     while (overlay->animating() && ticks < 1000) {
@@ -387,17 +389,17 @@ void OverlayTest::smallestRadiusEndsOnFirstTick()
 
 void OverlayTest::restartDiscardsOldParticles()
 {
-    auto overlay = makeOverlay({}, Ringcast::Burst);
+    auto overlay = makeOverlay({}, animation::Burst);
     overlay->startAnimation(QPoint(300, 300));
     tick(*overlay, 10);
     now += 5000;
     overlay->startAnimation(QPoint(500, 400));
     QCOMPARE(overlay->pos(), QPoint(400, 300));
-    QCOMPARE(overlay->effect(), int(Ringcast::Burst));
+    QCOMPARE(overlay->effect(), int(animation::Burst));
     QCOMPARE(overlay->radius(), 150);
-    QCOMPARE(u(reference, 3), int(Ringcast::Burst));
+    QCOMPARE(u(reference, 3), int(animation::Burst));
     // Fresh particles, all at the centre, none of the first start's.
-    checkParticles(overlay->particleList(), Ringcast::Burst);
+    checkParticles(overlay->particleList(), animation::Burst);
 }
 
 void OverlayTest::settingsChangedMidAnimationActNextTick()
@@ -513,8 +515,8 @@ void OverlayTest::forcedKindReplacesTheDraw()
     auto overlay = makeOverlay();
     random.seed(7);
     reference.seed(7);
-    for (int kind : {int(Ringcast::Fountain), int(Ringcast::Rings), int(Ringcast::Burst)}) {
-        overlay->forceEffect(Ringcast::EffectKind(kind));
+    for (int kind : {int(animation::Fountain), int(animation::Rings), int(animation::Burst)}) {
+        overlay->forceEffect(animation::EffectKind(kind));
         overlay->startAnimation(QPoint(300, 300));
         QCOMPARE(overlay->effect(), kind);
         checkParticles(overlay->particleList(), kind);

@@ -2,6 +2,7 @@
 #include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
+#include "tests/overlay/ShapedOracle.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -148,14 +149,14 @@ void OverlayPaintTest::writeSettings(int maxRadius, int sizePercent, int speed, 
 void OverlayPaintTest::nothingWhileIdle()
 {
     writeSettings(90, 100, 30, 0);
-    Ringcast fresh;
+    Ringcast fresh(X11Presenter::factory());
     fresh.setLook(settings::read(settings::Store()).look);
     QImage image(fresh.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     fresh.render(&image);
     QVERIFY(transparent(image));
 
-    Overlay finished(Ringcast::Rings);
+    Overlay finished(animation::Rings);
     finished.tick(3); // 90 at 30 a tick ends on the third
     QVERIFY(!finished.widget.animating());
     QVERIFY(transparent(finished.paint()));
@@ -164,8 +165,8 @@ void OverlayPaintTest::nothingWhileIdle()
 void OverlayPaintTest::emptyCountdownPaintsNothing_data()
 {
     QTest::addColumn<int>("effect");
-    QTest::newRow("burst") << int(Ringcast::Burst);
-    QTest::newRow("fountain") << int(Ringcast::Fountain);
+    QTest::newRow("burst") << int(animation::Burst);
+    QTest::newRow("fountain") << int(animation::Fountain);
 }
 
 void OverlayPaintTest::emptyCountdownPaintsNothing()
@@ -189,13 +190,13 @@ void OverlayPaintTest::framesSeenEmptyPaintNothing_data()
     QTest::addColumn<int>("emptyFrames"); // at least
     // At the largest radius even the innermost ring stays outside the window
     // for some 520 of the 750 frames; the glows cover it from the first.
-    QTest::newRow("white, largest radius") << int(Ringcast::Rings) << 0 << 500 << 1.0 << 500;
-    QTest::newRow("rainbow, largest radius, scale 2") << int(Ringcast::Rings) << 2 << 500 << 2.0 << 500;
-    QTest::newRow("red, largest radius") << int(Ringcast::Rings) << 1 << 500 << 1.0 << 0;
-    QTest::newRow("burst, largest radius") << int(Ringcast::Burst) << 1 << 500 << 1.0 << 600;
-    QTest::newRow("fountain, largest radius, scale 2") << int(Ringcast::Fountain) << 1 << 500 << 2.0 << 600;
-    QTest::newRow("burst") << int(Ringcast::Burst) << 1 << 100 << 1.0 << 1;
-    QTest::newRow("white") << int(Ringcast::Rings) << 0 << 100 << 1.0 << 0;
+    QTest::newRow("white, largest radius") << int(animation::Rings) << 0 << 500 << 1.0 << 500;
+    QTest::newRow("rainbow, largest radius, scale 2") << int(animation::Rings) << 2 << 500 << 2.0 << 500;
+    QTest::newRow("red, largest radius") << int(animation::Rings) << 1 << 500 << 1.0 << 0;
+    QTest::newRow("burst, largest radius") << int(animation::Burst) << 1 << 500 << 1.0 << 600;
+    QTest::newRow("fountain, largest radius, scale 2") << int(animation::Fountain) << 1 << 500 << 2.0 << 600;
+    QTest::newRow("burst") << int(animation::Burst) << 1 << 100 << 1.0 << 1;
+    QTest::newRow("white") << int(animation::Rings) << 0 << 100 << 1.0 << 0;
 }
 
 // A frame taken for empty is neither painted nor put: every such frame of
@@ -219,7 +220,7 @@ void OverlayPaintTest::framesSeenEmptyPaintNothing()
         ++empty;
         effectpaint::paintBlended(image, frame);
         QVERIFY2(transparent(image), qPrintable(QStringLiteral("frame %1, blended").arg(frames)));
-        effectpaint::paintShaped(image, frame, mask);
+        oracle::paintShaped(image, frame, mask);
         QVERIFY2(transparent(image), qPrintable(QStringLiteral("frame %1, shaped").arg(frames)));
     }
     qInfo("%d of %d frames empty", empty, frames);
@@ -265,7 +266,7 @@ void OverlayPaintTest::rings()
     QFETCH(int, laterMaxRadius);
     QFETCH(QList<Ring>, expected);
     writeSettings(90, 100, 2, colorMode);
-    Overlay overlay(Ringcast::Rings);
+    Overlay overlay(animation::Rings);
     overlay.tick(ticks);
     if (laterMaxRadius) {
         writeSettings(laterMaxRadius, 100, 2, colorMode);
@@ -300,7 +301,7 @@ void OverlayPaintTest::rings()
 void OverlayPaintTest::redGlowFadesOutward()
 {
     writeSettings(500, 100, 10, 1); // spacing 56: one ring left at radius 50
-    Overlay overlay(Ringcast::Rings);
+    Overlay overlay(animation::Rings);
     overlay.tick(45);
     const QImage image = overlay.paint();
     const auto alphaAt = [&image](int k) { return qAlpha(image.pixel(99, 99 + k)); };
@@ -325,7 +326,7 @@ void OverlayPaintTest::discAndStarShapes()
 {
     writeSettings(100, 150, 2, 1);
     // Before the first tick every particle sits at its starting point.
-    Overlay burst(Ringcast::Burst);
+    Overlay burst(animation::Burst);
     QImage image = burst.paint();
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) {
@@ -337,7 +338,7 @@ void OverlayPaintTest::discAndStarShapes()
                 QVERIFY2(alpha == 0, qPrintable(QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(alpha)));
         }
 
-    Overlay fountain(Ringcast::Fountain);
+    Overlay fountain(animation::Fountain);
     image = fountain.paint();
     // Upright: the top point reaches 4 px up, the lowest inner corner only 2 px down.
     QVERIFY(qAlpha(image.pixel(100, 107)) > 0);
@@ -354,8 +355,8 @@ void OverlayPaintTest::particleAlphaFollowsLife_data()
 {
     QTest::addColumn<int>("effect");
     QTest::addColumn<double>("opaqueLife");
-    QTest::newRow("burst") << int(Ringcast::Burst) << 1.0; // born with less than 1.5 s
-    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1.5;
+    QTest::newRow("burst") << int(animation::Burst) << 1.0; // born with less than 1.5 s
+    QTest::newRow("fountain") << int(animation::Fountain) << 1.5;
 }
 
 void OverlayPaintTest::particleAlphaFollowsLife()
@@ -364,19 +365,19 @@ void OverlayPaintTest::particleAlphaFollowsLife()
     QFETCH(double, opaqueLife);
     writeSettings(100, 150, 2, 1);
     Overlay overlay(effect);
-    const bool burst = effect == Ringcast::Burst;
+    const bool burst = effect == animation::Burst;
     bool sawOpaque = false, sawQuarter = false;
     int checked = 0;
     // Every particle that no other shape touches, at every tick of the run.
     while (!overlay.widget.particleList().empty()) {
         const QImage image = overlay.paint();
         const auto &particles = overlay.widget.particleList();
-        for (const Ringcast::Particle &p : particles) {
+        for (const animation::Particle &p : particles) {
             const QPointF at = p.position;
             if (!QRectF(8, 8, 184, 184).contains(at))
                 continue;
             double nearest = 1e9;
-            for (const Ringcast::Particle &o : particles)
+            for (const animation::Particle &o : particles)
                 if (&o != &p)
                     nearest = std::min(nearest, QLineF(at, o.position).length());
             // No other shape reaches the pixel that holds this centre.
@@ -441,10 +442,10 @@ void OverlayPaintTest::paintingNeedsNoWidget_data()
     QTest::addColumn<int>("effect");
     QTest::addColumn<int>("colorMode");
     QTest::addColumn<int>("ticks");
-    QTest::newRow("red rings") << int(Ringcast::Rings) << 1 << 10;
-    QTest::newRow("rainbow rings, two left") << int(Ringcast::Rings) << 2 << 60;
-    QTest::newRow("burst") << int(Ringcast::Burst) << 1 << 20;
-    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1 << 20;
+    QTest::newRow("red rings") << int(animation::Rings) << 1 << 10;
+    QTest::newRow("rainbow rings, two left") << int(animation::Rings) << 2 << 60;
+    QTest::newRow("burst") << int(animation::Burst) << 1 << 20;
+    QTest::newRow("fountain") << int(animation::Fountain) << 1 << 20;
 }
 
 // The painting unit, fed by hand with what the overlay shows, draws what the
@@ -458,7 +459,7 @@ void OverlayPaintTest::paintingNeedsNoWidget()
     Overlay overlay(effect);
     overlay.tick(ticks);
     const Ringcast &w = overlay.widget;
-    const std::vector<Ringcast::Particle> particles = w.particleList();
+    const std::vector<animation::Particle> particles = w.particleList();
     const effectpaint::Frame frame{w.effect(), w.radius(), w.effectiveRadius(), w.ringColorMode(),
                                    QPoint(99, 99), &particles};
     QImage painted(200, 200, QImage::Format_ARGB32_Premultiplied);

@@ -1,4 +1,4 @@
-#include "overlay/Compositor.h"
+#include "x11overlay/Compositor.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/support/TestSupport.h"
@@ -93,7 +93,7 @@ bool OverlayScreenTest::showFrozen(Overlay &overlay, int ticks,
 
 void OverlayScreenTest::ringsOverTheDesktop()
 {
-    Overlay overlay(Ringcast::Rings, kPointer);
+    Overlay overlay(animation::Rings, kPointer);
     QVERIFY(x.waitForOverlay(true));
     QCOMPARE(x.findOverlay()->geometry, kArea);
     // Radius 90, spacing 15: after 15 ticks of 2 px the white rings lie at
@@ -118,12 +118,12 @@ void OverlayScreenTest::ringsOverTheDesktop()
 
 void OverlayScreenTest::discsOverTheDesktop()
 {
-    Overlay overlay(Ringcast::Burst, kPointer);
+    Overlay overlay(animation::Burst, kPointer);
     QVERIFY(x.waitForOverlay(true));
     const auto &particles = overlay.widget.particleList();
     // Ten ticks in, every particle still has more than half a second left.
     const auto centresShown = [&particles](const QImage &image) {
-        for (const Ringcast::Particle &p : particles) {
+        for (const animation::Particle &p : particles) {
             if (!QRectF(0, 0, 200, 200).contains(p.position))
                 continue;
             const QRgb pixel = image.pixel(int(p.position.x()), int(p.position.y()));
@@ -148,7 +148,7 @@ void OverlayScreenTest::discsOverTheDesktop()
     QVERIFY(desktop > 30000); // most of the area shows the desktop
     // A disc alone with more than a second left covers its pixel with its own colour.
     int opaque = 0;
-    for (const Ringcast::Particle &p : particles) {
+    for (const animation::Particle &p : particles) {
         const QPoint at = p.position.toPoint();
         if (p.life <= 1.0 || !QRect(0, 0, 200, 200).contains(at))
             continue;

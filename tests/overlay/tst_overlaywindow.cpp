@@ -1,4 +1,5 @@
 #include "overlay/Ringcast.h"
+#include "x11overlay/X11Presenter.h"
 #include "settings/SettingsSnapshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
@@ -78,7 +79,7 @@ void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain()
         config.remove();
     else
         config.write(ini);
-    Ringcast overlay;
+    Ringcast overlay(X11Presenter::factory());
     overlay.setLook(settings::read(settings::Store()).look);
     QVERIFY(!x.findOverlay());
     overlay.startAnimation(point);
@@ -110,7 +111,7 @@ void OverlayWindowTest::clickAtPointerReachesWindowBelow()
     x.click(centre.x() + 150, centre.y() + 150);
     QVERIFY(x.takeButtonPress(below));
 
-    Ringcast overlay;
+    Ringcast overlay(X11Presenter::factory());
     std::unique_ptr<QWidget> control;
     if (transparentForInput)
         overlay.startAnimation(centre);

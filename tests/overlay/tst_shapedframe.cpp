@@ -2,6 +2,7 @@
 #include "overlay/ShapedCanvas.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
+#include "tests/overlay/ShapedOracle.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPainter>
@@ -15,11 +16,7 @@ using renderfixture::Overlay;
 namespace {
 // The overlay playing `effect` as it does without a compositing manager.
 struct ShapedOverlay : Overlay {
-    explicit ShapedOverlay(int effect) : Overlay(effect)
-    {
-        widget.setCompositorCheck([] { return false; });
-        widget.startAnimation(QPoint(500, 400));
-    }
+    explicit ShapedOverlay(int effect) : Overlay(effect, QPoint(500, 400), [] { return false; }) {}
 };
 
 QString describe(const QImage &image, int x, int y)
@@ -132,14 +129,14 @@ void ShapedFrameTest::everyPixelOpaqueOrEmpty_data()
     QTest::addColumn<int>("ticks");
     QTest::addColumn<int>("animationSpeed");
     QTest::addColumn<bool>("empty");
-    QTest::newRow("white rings") << int(Ringcast::Rings) << 0 << 30 << 2 << false;
-    QTest::newRow("red glow") << int(Ringcast::Rings) << 1 << 30 << 2 << false;
-    QTest::newRow("rainbow rings") << int(Ringcast::Rings) << 2 << 30 << 2 << false;
-    QTest::newRow("burst, opaque") << int(Ringcast::Burst) << 1 << 10 << 2 << false;
-    QTest::newRow("fountain, fading") << int(Ringcast::Fountain) << 1 << 60 << 2 << false;
+    QTest::newRow("white rings") << int(animation::Rings) << 0 << 30 << 2 << false;
+    QTest::newRow("red glow") << int(animation::Rings) << 1 << 30 << 2 << false;
+    QTest::newRow("rainbow rings") << int(animation::Rings) << 2 << 30 << 2 << false;
+    QTest::newRow("burst, opaque") << int(animation::Burst) << 1 << 10 << 2 << false;
+    QTest::newRow("fountain, fading") << int(animation::Fountain) << 1 << 60 << 2 << false;
     // Inner rings a seventh and two sevenths closed: blended they are faint.
-    QTest::newRow("rings at their start") << int(Ringcast::Rings) << 0 << 0 << 2 << true;
-    QTest::newRow("countdown after the last particle") << int(Ringcast::Burst) << 1 << 100 << 1 << true;
+    QTest::newRow("rings at their start") << int(animation::Rings) << 0 << 0 << 2 << true;
+    QTest::newRow("countdown after the last particle") << int(animation::Burst) << 1 << 100 << 1 << true;
 }
 
 void ShapedFrameTest::everyPixelOpaqueOrEmpty()
@@ -185,7 +182,7 @@ void ShapedFrameTest::ringShowsFromAQuarterOpaque()
     store.write(settings::maxRadius, 90);
     store.write(settings::sizeMultiplierPercent, 100);
     store.write(settings::colorMode, 0);
-    ShapedOverlay overlay(Ringcast::Rings);
+    ShapedOverlay overlay(animation::Rings);
     overlay.tick(ticks);
     const QImage frame = overlay.paint();
     const int outer = 90 - 2 * ticks;
@@ -198,12 +195,12 @@ void ShapedFrameTest::ringShowsFromAQuarterOpaque()
 
 void ShapedFrameTest::fadingParticlesShowUntilAQuarterOpaque()
 {
-    ShapedOverlay overlay(Ringcast::Burst);
+    ShapedOverlay overlay(animation::Burst);
     overlay.tick(50); // lives left between 0 and 0.7 s: fading
     const QImage frame = overlay.paint();
     const auto &particles = overlay.widget.particleList();
     int shown = 0, hidden = 0;
-    for (const Ringcast::Particle &p : particles) {
+    for (const animation::Particle &p : particles) {
         const QPoint at(int(p.position.x()), int(p.position.y()));
         if (!QRect(0, 0, 200, 200).contains(at) || std::abs(p.life - 0.25) < 0.01)
             continue;
@@ -237,18 +234,18 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes_data()
     QTest::addColumn<int>("sizePercent");
     QTest::addColumn<int>("speed");
     QTest::addColumn<double>("ratio");
-    QTest::newRow("white") << int(Ringcast::Rings) << 0 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("red") << int(Ringcast::Rings) << 1 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("rainbow") << int(Ringcast::Rings) << 2 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("red, small, odd steps") << int(Ringcast::Rings) << 1 << 90 << 100 << 3 << 1.0;
-    QTest::newRow("white, rings past the corners") << int(Ringcast::Rings) << 0 << 200 << 150 << 7 << 1.0;
-    QTest::newRow("rainbow, tiny") << int(Ringcast::Rings) << 2 << 20 << 50 << 1 << 1.0;
-    QTest::newRow("red, scale 2") << int(Ringcast::Rings) << 1 << 100 << 150 << 2 << 2.0;
-    QTest::newRow("white, scale 1.5") << int(Ringcast::Rings) << 0 << 100 << 150 << 2 << 1.5;
-    QTest::newRow("burst") << int(Ringcast::Burst) << 1 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("burst, scale 2") << int(Ringcast::Burst) << 1 << 100 << 150 << 2 << 2.0;
-    QTest::newRow("fountain, scale 1.5") << int(Ringcast::Fountain) << 1 << 100 << 150 << 2 << 1.5;
+    QTest::newRow("white") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("red") << int(animation::Rings) << 1 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("rainbow") << int(animation::Rings) << 2 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("red, small, odd steps") << int(animation::Rings) << 1 << 90 << 100 << 3 << 1.0;
+    QTest::newRow("white, rings past the corners") << int(animation::Rings) << 0 << 200 << 150 << 7 << 1.0;
+    QTest::newRow("rainbow, tiny") << int(animation::Rings) << 2 << 20 << 50 << 1 << 1.0;
+    QTest::newRow("red, scale 2") << int(animation::Rings) << 1 << 100 << 150 << 2 << 2.0;
+    QTest::newRow("white, scale 1.5") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.5;
+    QTest::newRow("burst") << int(animation::Burst) << 1 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("fountain") << int(animation::Fountain) << 1 << 100 << 150 << 2 << 1.0;
+    QTest::newRow("burst, scale 2") << int(animation::Burst) << 1 << 100 << 150 << 2 << 2.0;
+    QTest::newRow("fountain, scale 1.5") << int(animation::Fountain) << 1 << 100 << 150 << 2 << 1.5;
 }
 
 // The canvas keeps its buffer from frame to frame and learns the rings'
@@ -276,7 +273,7 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
     QImage buffer(QSize(200, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
     buffer.setDevicePixelRatio(ratio);
     int frames = 0, mostDiffering = 0;
-    const int before = effect == Ringcast::Rings ? Ringcast::Burst : Ringcast::Rings;
+    const int before = effect == animation::Rings ? animation::Burst : animation::Rings;
     for (int kind : {before, effect, effect}) {
         ShapedOverlay overlay(kind);
         for (; overlay.widget.animating(); overlay.tick()) {
@@ -284,8 +281,8 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
             canvas.paint(buffer, frame);
             QImage plain(buffer.size(), QImage::Format_ARGB32_Premultiplied), mask;
             plain.setDevicePixelRatio(ratio);
-            effectpaint::paintShaped(plain, frame, mask);
-            if (frame.effect == Ringcast::Rings && effectpaint::ringsGlow(frame)) {
+            oracle::paintShaped(plain, frame, mask);
+            if (frame.effect == animation::Rings && effectpaint::ringsGlow(frame)) {
                 QImage unshaped(buffer.size(), QImage::Format_ARGB32_Premultiplied);
                 unshaped.setDevicePixelRatio(ratio);
                 unshaped.fill(Qt::transparent);
@@ -298,7 +295,7 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
                 QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(fault)));
                 mostDiffering = std::max(mostDiffering, differing);
                 QVERIFY2(maskOf(canvas.mask(), buffer), qPrintable(QString::number(frames)));
-            } else if (frame.effect != Ringcast::Rings) {
+            } else if (frame.effect != animation::Rings) {
                 int differing = 0;
                 const QString fault = beyondParticleEdge(buffer, plain, &differing);
                 QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frames).arg(fault)));

@@ -1,4 +1,4 @@
-#include "overlay/Compositor.h"
+#include "x11overlay/Compositor.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/support/TestSupport.h"
@@ -183,7 +183,7 @@ void ShapeScreenTest::ringsOverTheDesktop()
     if (withCompositor)
         startCompositor();
     x.movePointer(pointer.x(), pointer.y());
-    Overlay overlay(Ringcast::Rings, QCursor::pos());
+    Overlay overlay(animation::Rings, QCursor::pos());
     QCOMPARE(overlay.widget.translucent(), withCompositor);
     overlay.widget.tickTimer()->stop();
     overlay.tick(15);
@@ -198,7 +198,7 @@ void ShapeScreenTest::followsCompositorStartingAndStopping()
 {
     const QPoint pointer(400, 300);
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
-    Overlay overlay(Ringcast::Rings, pointer);
+    Overlay overlay(animation::Rings, pointer);
     for (const bool withCompositor : {false, true, false}) {
         if (withCompositor)
             startCompositor();
@@ -218,7 +218,7 @@ void ShapeScreenTest::followsCompositorMidAnimation()
     const QPoint pointer(400, 300);
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
     startCompositor();
-    Overlay overlay(Ringcast::Rings, pointer);
+    Overlay overlay(animation::Rings, pointer);
     overlay.widget.tickTimer()->stop();
     overlay.tick(15);
     QString fault = checkRings(area, Rings{QPoint(99, 99)}, true);
@@ -249,7 +249,7 @@ void ShapeScreenTest::emptyFrameLeavesOnlyTheDesktop()
     });
     const QPoint pointer(400, 300);
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
-    Overlay overlay(Ringcast::Burst, pointer);
+    Overlay overlay(animation::Burst, pointer);
     overlay.widget.tickTimer()->stop();
     const auto onlyDesktop = [&] {
         const QImage screen = x.grab(area);
@@ -285,7 +285,7 @@ void ShapeScreenTest::scaledByTwo()
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(QStringLiteral(SHAPEPROBE), {QString::number(Ringcast::Rings), QStringLiteral("15")});
+    probe.start(QStringLiteral(SHAPEPROBE), {QString::number(animation::Rings), QStringLiteral("15")});
     auto stop = qScopeGuard([&probe] {
         probe.kill();
         probe.waitForFinished();

@@ -28,7 +28,7 @@ fail() { echo "FAIL: $*"; status=1; }
 # Every tag is shown but the overridden ones, whose reasons are in
 # debian/ringcast.lintian-overrides (--show-overrides would make lintian fail
 # on them); errors and warnings fail.
-lintian --fail-on error,warning --display-info --pedantic "$package" || fail "lintian"
+lintian --fail-on error,warning --display-info --display-experimental --pedantic "$package" || fail "lintian"
 
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 echo "Maintainer: $maintainer"
@@ -43,7 +43,7 @@ gzip -dc "$doc/changelog.Debian.gz" 2>/dev/null | head -n1 | grep -q "^ringcast 
 # The component on its own, then the installed tree as software centres read it.
 set -- "$tree"/usr/share/metainfo/*.metainfo.xml
 [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one metainfo file"
-appstreamcli validate --no-net --explain "$1" || fail "appstreamcli validate"
+appstreamcli validate --pedantic --no-net --explain "$1" || fail "appstreamcli validate"
 appstreamcli validate-tree --no-net --explain "$tree/usr" || fail "appstreamcli validate-tree"
 
 bin=$tree/usr/bin/ringcast

@@ -39,7 +39,7 @@ echo "$rules" | while read -r prefix autostart; do
     configured=$scratch/build$(echo "$prefix" | tr / -)
     tree=$configured-installed
     "$cmake" -S "$source" -B "$configured" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTING=OFF >/dev/null
-    "$cmake" --build "$configured" --target ringcast_manpage ringcast_changelog ringcast_icons >/dev/null
+    "$cmake" --build "$configured" --target ringcast_manpage ringcast_icons >/dev/null
     DESTDIR=$tree "$cmake" --install "$configured/data" >/dev/null
     check_tree "-DCMAKE_INSTALL_PREFIX=" "$prefix" "$autostart" "$tree"
     [ "$(cat "$configured/debian/conffiles")" = "$autostart/ringcast.desktop" ] \

@@ -57,9 +57,9 @@ void LongRunTest::initTestCase()
 void LongRunTest::animationsOfEachKind_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("rings") << int(Ringcast::Rings);
-    QTest::newRow("burst") << int(Ringcast::Burst);
-    QTest::newRow("fountain") << int(Ringcast::Fountain);
+    QTest::newRow("rings") << int(animation::Rings);
+    QTest::newRow("burst") << int(animation::Burst);
+    QTest::newRow("fountain") << int(animation::Fountain);
 }
 
 void LongRunTest::animationsOfEachKind()
@@ -71,7 +71,7 @@ void LongRunTest::animationsOfEachKind()
     overlay.setClock([] { return qint64(1000000); });
     QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);
-    overlay.forceEffect(Ringcast::EffectKind(kind));
+    overlay.forceEffect(animation::EffectKind(kind));
     play(overlay, kWarmUp);
     QCOMPARE(overlay.effect(), kind);
     const qint64 before = residentKiB();

@@ -1,4 +1,5 @@
 #include "overlay/Ringcast.h"
+#include "x11overlay/X11Presenter.h"
 #include "tests/reliability/Memory.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,13 +47,12 @@ void ShapedRunTest::initTestCase()
 void ShapedRunTest::thousandShapedAnimations()
 {
     // Rings: a new shape in every frame.
-    const int kind = Ringcast::Rings;
-    Ringcast overlay;
-    overlay.setCompositorCheck([] { return false; });
+    const int kind = animation::Rings;
+    Ringcast overlay(X11Presenter::factory([] { return false; }));
     overlay.setClock([] { return qint64(1000000); });
     QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);
-    overlay.forceEffect(Ringcast::EffectKind(kind));
+    overlay.forceEffect(animation::EffectKind(kind));
     QTimer *timer = overlay.tickTimer();
     // Every tick at once, as the timer would play them; the window system's
     // notices are delivered between animations.

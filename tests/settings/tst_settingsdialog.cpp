@@ -1,3 +1,4 @@
+#include "settings/HotkeyEdit.h"
 #include "settings/SettingsDialog.h"
 #include "tests/support/DialogRows.h"
 #include "tests/support/StoredKeys.h"
@@ -28,8 +29,16 @@ private slots:
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
     void hotkeyRowTakesOneChord();
+    void hotkeyWrittenWithSuper();
     void hotkeyRowLeavesDialogKeysAlone();
+    void hotkeyRowRefusesTypingKeys_data();
+    void hotkeyRowRefusesTypingKeys();
+    void backspaceAndDeleteClearTheHotkey_data();
+    void backspaceAndDeleteClearTheHotkey();
+    void escapeWhileRecordingCancelsTheRecordingOnly();
     void screenReaderHearsEachLabel();
+    void mnemonicsReachEveryRow();
+    void hotkeyEditorIsOneEditableText();
     void windowNamesItsMenuEntry();
     void everyTextIsTranslatable();
 
@@ -70,23 +79,22 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QCOMPARE(hotkeyRow->count(), 3);
     auto *clear = qobject_cast<QPushButton *>(hotkeyRow->itemAt(2)->widget());
     QVERIFY(clear);
-    QCOMPARE(clear->text(), QStringLiteral("Clear"));
+    QCOMPARE(clear->text(), QStringLiteral("Cle&ar"));
     auto *programs = qobject_cast<QLineEdit *>(rows.last().editor);
     QVERIFY(programs);
-    QCOMPARE(programs->text(), QString());
+    QCOMPARE(programs->text(), defaultKeys().value("shakeExcludedPrograms"));
     QCOMPARE(programs->placeholderText(), QStringLiteral("Comma-separated window classes"));
 
     // The last row: OK, then Cancel, and nothing else.
     QLayout *layout = dialog.layout();
-    QCOMPARE(layout->count(), 15);
-    QLayout *buttons = layout->itemAt(14)->layout();
+    QLayout *buttons = layout->itemAt(layout->count() - 1)->layout();
     QVERIFY(buttons);
     QCOMPARE(buttons->count(), 2);
     auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
     auto *cancel = qobject_cast<QPushButton *>(buttons->itemAt(1)->widget());
     QVERIFY(ok && cancel);
-    QCOMPARE(ok->text(), QStringLiteral("OK"));
-    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(ok->text(), QStringLiteral("&OK"));
+    QCOMPARE(cancel->text(), QStringLiteral("&Cancel"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(ok->geometry().right() < cancel->geometry().left());
@@ -180,11 +188,14 @@ void SettingsDialogTest::programsShownAndWritten_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed"); // what replaces it, or "unchanged"
     QTest::addColumn<QString>("written");
-    QTest::newRow("no key, nothing typed") << QByteArray("absent") << "" << "unchanged" << "@Invalid()";
+    // Without the key the default shows: the remote-desktop and VM viewers.
+    const QString viewers = defaultKeys().value("shakeExcludedPrograms");
+    QTest::newRow("no key, nothing typed") << QByteArray("absent") << viewers << "unchanged" << viewers;
+    QTest::newRow("an empty list in the file") << QByteArray("") << "" << "unchanged" << "@Invalid()";
     QTest::newRow("two names") << QByteArray("mpv, XTerm") << "mpv, XTerm" << "unchanged" << "mpv, XTerm";
     QTest::newRow("one name") << QByteArray("mpv") << "mpv" << "unchanged" << "mpv";
     QTest::newRow("typed with blanks and empty names")
-        << QByteArray("absent") << "" << " mpv ,, XTerm ,  " << "mpv, XTerm";
+        << QByteArray("absent") << viewers << " mpv ,, XTerm ,  " << "mpv, XTerm";
     QTest::newRow("emptied") << QByteArray("mpv, XTerm") << "mpv, XTerm" << " , " << "@Invalid()";
     QTest::newRow("quoted in the file") << QByteArray("\"my game\", vlc") << "my game, vlc" << "unchanged"
                                         << "my game, vlc";
@@ -306,6 +317,16 @@ void SettingsDialogTest::hotkeyRowTakesOneChord()
     QCOMPARE(generalKeys(config.read()).value("hotkey"), QStringLiteral("Meta+K"));
 }
 
+// Super, as desktops name it, is read as Qt's Meta: OK keeps the chord.
+void SettingsDialogTest::hotkeyWrittenWithSuper()
+{
+    config.write("[General]\nhotkey=super+F\n");
+    SettingsDialog dialog;
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Meta+F"));
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), QStringLiteral("Meta+F"));
+}
+
 void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
 {
     SettingsDialog dialog;
@@ -339,6 +360,119 @@ void SettingsDialogTest::hotkeyRowLeavesDialogKeysAlone()
     type(Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(generalKeys(config.read()), defaultKeys());
+}
+
+namespace {
+
+// The line under the hotkey's row that tells why a chord was refused.
+QLabel *refusalLine(QDialog &dialog)
+{
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->wordWrap())
+            return label;
+    return nullptr;
+}
+
+bool showActive(QDialog &dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
+} // namespace
+
+void SettingsDialogTest::hotkeyRowRefusesTypingKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("recorded"); // empty: refused, the old chord kept
+    QTest::newRow("a letter") << int(Qt::Key_M) << 0 << QString();
+    QTest::newRow("a digit") << int(Qt::Key_5) << 0 << QString();
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << QString();
+    QTest::newRow("an arrow") << int(Qt::Key_Left) << 0 << QString();
+    QTest::newRow("Shift and a letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << QString();
+    QTest::newRow("F9") << int(Qt::Key_F9) << 0 << "F9";
+    QTest::newRow("Pause") << int(Qt::Key_Pause) << 0 << "Pause";
+    QTest::newRow("a media key") << int(Qt::Key_MediaPlay) << 0 << "Media Play";
+    QTest::newRow("Ctrl and a letter") << int(Qt::Key_M) << int(Qt::ControlModifier) << "Ctrl+M";
+    QTest::newRow("Super and a letter") << int(Qt::Key_F) << int(Qt::MetaModifier) << "Meta+F";
+}
+
+void SettingsDialogTest::hotkeyRowRefusesTypingKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, recorded);
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    QLabel *refusal = refusalLine(dialog);
+    QVERIFY(refusal);
+    QVERIFY(!refusal->isVisible());
+    editorFor(&dialog, "Hotkey:")->setFocus();
+    if (modifiers & Qt::ShiftModifier)
+        type(Qt::Key_Shift);
+    type(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(hotkeyShown(dialog), recorded.isEmpty() ? QStringLiteral("Ctrl+Alt+M") : recorded);
+    QCOMPARE(refusal->isVisible(), recorded.isEmpty());
+    if (recorded.isEmpty()) {
+        QVERIFY2(refusal->text().contains("Hold Ctrl, Alt or Super"), qPrintable(refusal->text()));
+        // The next chord that leaves typing alone takes its place, and the
+        // reason goes.
+        type(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+K"));
+        QVERIFY(!refusal->isVisible());
+    }
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), recorded.isEmpty() ? QStringLiteral("Ctrl+Alt+K") : recorded);
+}
+
+void SettingsDialogTest::backspaceAndDeleteClearTheHotkey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("BackSpace") << int(Qt::Key_Backspace);
+    QTest::newRow("Delete") << int(Qt::Key_Delete);
+}
+
+void SettingsDialogTest::backspaceAndDeleteClearTheHotkey()
+{
+    QFETCH(int, key);
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    editorFor(&dialog, "Hotkey:")->setFocus();
+    type(key);
+    QCOMPARE(hotkeyShown(dialog), QString());
+    QVERIFY(!refusalLine(dialog)->isVisible());
+    QVERIFY(dialog.isVisible());
+    buttonFor(&dialog, "OK")->click();
+    QCOMPARE(generalKeys(config.read()).value("hotkey"), QString());
+}
+
+void SettingsDialogTest::escapeWhileRecordingCancelsTheRecordingOnly()
+{
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    auto *hotkey = qobject_cast<HotkeyEdit *>(editorFor(&dialog, "Hotkey:"));
+    QVERIFY(hotkey);
+    hotkey->setFocus();
+    // Ctrl and Alt held: a recording under way, shown as it goes.
+    QTest::keyPress(hotkey, Qt::Key_Control);
+    QTest::keyPress(hotkey, Qt::Key_Alt, Qt::ControlModifier);
+    QVERIFY(hotkey->isRecording());
+    QVERIFY2(hotkey->findChild<QLineEdit *>()->text().startsWith("Ctrl+Alt"),
+             qPrintable(hotkey->findChild<QLineEdit *>()->text()));
+    QTest::keyRelease(hotkey, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyRelease(hotkey, Qt::Key_Control, Qt::ControlModifier);
+    type(Qt::Key_Escape);
+    QVERIFY(!hotkey->isRecording());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(hotkeyShown(dialog), QStringLiteral("Ctrl+Alt+M"));
+    QCOMPARE(hotkey->findChild<QLineEdit *>()->text(), QKeySequence("Ctrl+Alt+M").toString(QKeySequence::NativeText));
+    // The second Escape cancels the dialog.
+    type(Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(config.settingsPath()));
 }
 
 namespace {
@@ -416,9 +550,60 @@ void SettingsDialogTest::screenReaderHearsEachLabel()
         if (!qobject_cast<QComboBox *>(editor))
             QCOMPARE(spokenName(editor), spoken.at(i));
     }
-    // The buddies show no mnemonic and take no shortcut.
-    for (QLabel *label : dialog.findChildren<QLabel *>())
-        QVERIFY2(!label->text().contains('&'), qPrintable(label->text()));
+}
+
+// Each label and button has a mnemonic of its own, and Alt with its letter
+// takes the focus to its row's editor (a check box toggles as well, as
+// every check box does).
+void SettingsDialogTest::mnemonicsReachEveryRow()
+{
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    QSet<QChar> letters;
+    for (const auto &[text, letter] : mnemonics(&dialog)) {
+        QVERIFY2(!letter.isNull(), qPrintable(text));
+        QVERIFY2(!letters.contains(letter), qPrintable(text));
+        letters.insert(letter);
+    }
+    QCOMPARE(letters.size(), dialogRows(&dialog).size() + 3); // and Clear, OK, Cancel
+
+    for (const DialogRow &row : dialogRows(&dialog)) {
+        buttonFor(&dialog, "OK")->setFocus();
+        auto *checkBox = qobject_cast<QCheckBox *>(row.editor);
+        const bool wasChecked = checkBox && checkBox->isChecked();
+        const QChar letter = mnemonicOf(row.text);
+        QTest::keyClick(QApplication::focusWidget(), letter.toLatin1(), Qt::AltModifier);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus == row.editor || row.editor->isAncestorOf(focus), qPrintable(row.caption));
+        if (checkBox) {
+            QTRY_COMPARE(checkBox->isChecked(), !wasChecked);
+            checkBox->setChecked(wasChecked);
+        }
+    }
+    QVERIFY(dialog.isVisible());
+}
+
+// Assistive technology finds one editable text named by the label, the
+// chord as its text, and no child.
+void SettingsDialogTest::hotkeyEditorIsOneEditableText()
+{
+    SettingsDialog dialog;
+    QVERIFY(showActive(dialog));
+    QWidget *hotkey = editorFor(&dialog, "Hotkey:");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(hotkey);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->childCount(), 0);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Hotkey"));
+    QVERIFY(accessible->state().editable);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    const QString shown = QKeySequence("Ctrl+Alt+M").toString(QKeySequence::NativeText);
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    QCOMPARE(accessible->text(QAccessible::Value), shown);
+    hotkey->setFocus();
+    type(Qt::Key_F9, Qt::ControlModifier);
+    QCOMPARE(text->text(0, text->characterCount()), QKeySequence("Ctrl+F9").toString(QKeySequence::NativeText));
 }
 
 void SettingsDialogTest::windowNamesItsMenuEntry()
@@ -455,8 +640,10 @@ void SettingsDialogTest::everyTextIsTranslatable()
 
     const auto marked = [](const QString &text) { return text.startsWith('~'); };
     QStringList shown{dialog.windowTitle()};
+    // The hotkey's refusal line is empty until a chord is refused.
     for (QLabel *label : dialog.findChildren<QLabel *>())
-        shown << label->text();
+        if (!label->text().isEmpty())
+            shown << label->text();
     for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
         shown << button->text();
     auto *colors = dialog.findChild<QComboBox *>();

@@ -27,6 +27,8 @@ inline QMap<QString, QString> defaultKeys()
             {"shakeDistance", "80"},     {"shakeWindowMs", "700"},  {"shakeAlternations", "3"},
             {"hotkey", "Ctrl+Alt+M"},    {"enableDoubleCtrl", "false"},
             {"ignoreShakeWhileDragging", "true"}, {"ignoreShakeInFullScreen", "true"},
-            // Qt's store writes an empty list so.
-            {"shakeExcludedPrograms", "@Invalid()"}};
+            // The viewers, as Qt's store writes a list.
+            {"shakeExcludedPrograms",
+             "xfreerdp, org.remmina.Remmina, TigerVNC Viewer, Vncviewer, Vinagre, krdc, Remote-viewer, "
+             "Virt-viewer, Virt-manager, x2goclient, VirtualBox Machine, nxplayer.bin"}};
 }

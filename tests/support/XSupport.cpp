@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QVector>
 
 #include <algorithm>
 
@@ -285,6 +286,24 @@ bool XConnection::takeButtonPress(unsigned long window)
     return pressed;
 }
 
+void XConnection::watchFocus(unsigned long window)
+{
+    XSelectInput(display, window, ButtonPressMask | FocusChangeMask);
+    XSync(display, False);
+}
+
+int XConnection::takeFocusOuts(unsigned long window)
+{
+    XSync(display, False);
+    XEvent event{};
+    int count = 0;
+    while (XCheckTypedWindowEvent(display, window, FocusOut, &event))
+        ++count;
+    while (XCheckTypedWindowEvent(display, window, FocusIn, &event)) {
+    }
+    return count;
+}
+
 void XConnection::setClass(unsigned long window, const QByteArray &instance, const QByteArray &className)
 {
     XClassHint hint{};
@@ -307,6 +326,41 @@ void XConnection::setFullScreenState(unsigned long window)
     const Atom fullScreen = atom(display, "_NET_WM_STATE_FULLSCREEN");
     XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&fullScreen), 1);
+    XSync(display, False);
+}
+
+void XConnection::setState(unsigned long window, const QList<const char *> &states)
+{
+    QVector<Atom> atoms;
+    for (const char *name : states)
+        atoms.append(atom(display, name));
+    XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(atoms.data()), atoms.size());
+    XSync(display, False);
+}
+
+void XConnection::markManaged(unsigned long window)
+{
+    const long normalState[2] = {1, 0}; // NormalState, no icon window
+    const Atom wmState = atom(display, "WM_STATE");
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(normalState), 2);
+    XSync(display, False);
+}
+
+void XConnection::claimWindowManagerCheck(unsigned long window, unsigned long named)
+{
+    const Atom check = atom(display, "_NET_SUPPORTING_WM_CHECK");
+    XChangeProperty(display, DefaultRootWindow(display), check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&window), 1);
+    XChangeProperty(display, window, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&named), 1);
+    XSync(display, False);
+}
+
+void XConnection::dropWindowManagerCheck()
+{
+    XDeleteProperty(display, DefaultRootWindow(display), atom(display, "_NET_SUPPORTING_WM_CHECK"));
     XSync(display, False);
 }
 

@@ -67,6 +67,10 @@ public:
     void destroyWindow(unsigned long window);
     // Drains the presses the window has received so far; true if any.
     bool takeButtonPress(unsigned long window);
+    // Focus changes of a window of this connection's: watched from now on;
+    // the FocusOut events so far counted and drained, with the FocusIns.
+    void watchFocus(unsigned long window);
+    int takeFocusOuts(unsigned long window);
 
     // WM_CLASS: the instance and the class name.
     void setClass(unsigned long window, const QByteArray &instance, const QByteArray &className);
@@ -74,6 +78,14 @@ public:
     // manager would leave it; requestFullScreen asks a window manager.
     void setFullScreenState(unsigned long window);
     void requestFullScreen(unsigned long window, bool on);
+    // A window manager's marks, played by the test: the client's
+    // _NET_WM_STATE (names of atoms, empty for none held), its WM_STATE, and
+    // the root's _NET_SUPPORTING_WM_CHECK at `window`, whose own property
+    // names `named` (itself, as a live window manager's does).
+    void setState(unsigned long window, const QList<const char *> &states);
+    void markManaged(unsigned long window);
+    void claimWindowManagerCheck(unsigned long window, unsigned long named);
+    void dropWindowManagerCheck();
     bool waitForFullScreen(unsigned long window, bool on, int timeoutMs = 5000) const;
     void setFocus(unsigned long window); // 1: PointerRoot
     // Active grabs of this connection, as a screen locker holds them.

@@ -102,11 +102,11 @@ void PicturesTest::everyPictureOpensOnItsEffect_data()
 {
     QTest::addColumn<int>("effect");
     QTest::addColumn<int>("colorMode");
-    QTest::newRow("white rings") << int(Ringcast::Rings) << 0;
-    QTest::newRow("red rings") << int(Ringcast::Rings) << 1;
-    QTest::newRow("rainbow rings") << int(Ringcast::Rings) << 2;
-    QTest::newRow("burst") << int(Ringcast::Burst) << 1;
-    QTest::newRow("fountain") << int(Ringcast::Fountain) << 1;
+    QTest::newRow("white rings") << int(animation::Rings) << 0;
+    QTest::newRow("red rings") << int(animation::Rings) << 1;
+    QTest::newRow("rainbow rings") << int(animation::Rings) << 2;
+    QTest::newRow("burst") << int(animation::Burst) << 1;
+    QTest::newRow("fountain") << int(animation::Fountain) << 1;
 }
 
 void PicturesTest::everyPictureOpensOnItsEffect()

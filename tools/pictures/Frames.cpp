@@ -73,7 +73,7 @@ QList<QImage> effectFrames(int effect, int colorMode)
     overlay.setLook(look);
     QRandomGenerator random(1); // the same pictures on every run
     overlay.setRandomGenerator(&random);
-    overlay.forceEffect(Ringcast::EffectKind(effect));
+    overlay.forceEffect(animation::EffectKind(effect));
     overlay.startAnimation(QPoint(100, 100));
     QList<QImage> frames;
     for (int tick = 0; overlay.animating(); ++tick) {

@@ -27,9 +27,9 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"rings-white", Ringcast::Rings, 0}, {"rings-red", Ringcast::Rings, 1},
-    {"rings-rainbow", Ringcast::Rings, 2}, {"burst", Ringcast::Burst, 1},
-    {"fountain", Ringcast::Fountain, 1},
+    {"rings-white", animation::Rings, 0}, {"rings-red", animation::Rings, 1},
+    {"rings-rainbow", animation::Rings, 2}, {"burst", animation::Burst, 1},
+    {"fountain", animation::Fountain, 1},
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)

@@ -1,4 +1,4 @@
-#include "overlay/FrameUpload.h"
+#include "x11overlay/FrameUpload.h"
 
 #include "x11/QtConnection.h"
 #include "x11/XcbPtr.h"

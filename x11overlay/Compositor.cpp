@@ -1,4 +1,4 @@
-#include "overlay/Compositor.h"
+#include "x11overlay/Compositor.h"
 
 #include "x11/QtConnection.h"
 #include "x11/XcbPtr.h"

@@ -1,0 +1,242 @@
+#include "x11overlay/X11Presenter.h"
+
+#include "overlay/EffectPaint.h"
+#include "overlay/ShapedCanvas.h"
+#include "x11/QtConnection.h"
+#include "x11overlay/Compositor.h"
+#include "x11overlay/FrameUpload.h"
+
+#include <QExposeEvent>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+#include <QtDebug>
+#include <QtPlatformHeaders/QXcbWindowFunctions>
+
+namespace {
+// While our own frames are on screen, Qt's backing store holds an old frame,
+// which Qt puts back where the window is exposed: the present frame follows
+// it there once Qt is done. Qt's own handling keeps its idea of the window's
+// state, which its repaint needs. A shaped window is exposed wherever its
+// shape grows, every frame. The answer is queued on the filter itself, so
+// none outlives it.
+class ExposeFilter : public QObject {
+public:
+    explicit ExposeFilter(std::function<bool(const QRegion &)> answer) : answer(std::move(answer)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QMetaObject::invokeMethod(
+                this, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<bool(const QRegion &)> answer;
+};
+} // namespace
+
+PresenterFactory X11Presenter::factory(std::function<bool()> compositorCheck)
+{
+    return [check = std::move(compositorCheck)](QWidget &window, FrameSource frames) {
+        return std::make_unique<X11Presenter>(window, std::move(frames), check ? check : compositor::running);
+    };
+}
+
+X11Presenter::X11Presenter(QWidget &window, FrameSource frames, std::function<bool()> compositorCheck)
+    : window(window),
+      frames(std::move(frames)),
+      compositorCheck(std::move(compositorCheck)),
+      managerWatch(std::make_unique<compositor::ManagerWatch>()),
+      shape(std::make_unique<compositor::WindowShape>()),
+      canvas(std::make_unique<effectpaint::ShapedCanvas>()),
+      exposures(std::make_unique<compositor::ExposureReports>())
+{
+    markWindow();
+}
+
+X11Presenter::~X11Presenter() = default;
+
+// Compositing managers draw shadows by their own rules, read as the window
+// maps: picom by _COMPTON_SHADOW whatever its rules, and by window type (its
+// sample rules give drag-and-drop icons, which follow the pointer as the
+// overlay does, none). The native window exists from here on, unmapped.
+void X11Presenter::markWindow()
+{
+    window.winId();
+    QXcbWindowFunctions::setWmWindowType(window.windowHandle(), QXcbWindowFunctions::Dnd);
+    compositor::refuseShadow(window.winId());
+    compositor::canShape(); // warns at start-up, once, if it cannot
+    qDebug() << (FrameUpload::available() ? "Frame path: shared memory (MIT-SHM)"
+                                          : "Frame path: Qt's repaint (no usable MIT-SHM)");
+}
+
+qreal X11Presenter::scale() const
+{
+    return window.devicePixelRatioF();
+}
+
+// Nothing shows between the map and the first painted frame. xcompmgr gives
+// a window that it is told moved or restacked before it ever saw it mapped a
+// shadow, kept until the window unmaps, and Qt restacks the window as it
+// maps it: so the empty window is mapped once before it moves, once for
+// each compositing manager that comes along. Without one nothing draws
+// shadows, and the extra map would only delay the one that shows the effect.
+// The screen is the window's already: Qt moves a window between X screens
+// only by making it anew, which the starter does before it gets here.
+void X11Presenter::show(const QRect &area, QScreen *)
+{
+    composited = compositorCheck();
+    shape->setEmpty(window.winId());
+    shaped = true;
+    // A shaped window shows nothing until its first frame; a translucent
+    // one shows whatever it held until its first frame is put.
+    nothingShown = !composited;
+    // Without shapes the window would show at its old place for a moment.
+    if (composited && !window.isVisible() && compositor::canShape() && managerWatch->changes() != announcedFor) {
+        compositor::announce(window.winId());
+        announcedFor = managerWatch->changes();
+    }
+    if (window.size() != area.size())
+        window.setFixedSize(area.size());
+    window.move(area.topLeft());
+    window.show();
+    // The map goes out before anything is drawn.
+    x11::flush();
+}
+
+void X11Presenter::move(const QRect &area)
+{
+    if (window.size() != area.size())
+        window.setFixedSize(area.size());
+    window.move(area.topLeft());
+}
+
+// A compositing manager may come or go at any moment, mid-animation too:
+// each frame follows the one present now. The shaped path sets the frame's
+// own shape as it paints.
+void X11Presenter::followCompositor()
+{
+    const bool wasShaped = shaped;
+    composited = compositorCheck();
+    shaped = !composited;
+    if (composited && wasShaped) {
+        shape->clear(window.winId());
+        nothingShown = false;
+    }
+}
+
+void X11Presenter::present(const effectpaint::Frame &frame)
+{
+    if (!presentOwn(frame))
+        window.update();
+}
+
+void X11Presenter::hide()
+{
+    exposures->set(window.winId(), true);
+    window.hide();
+}
+
+void X11Presenter::paint(QPainter &painter, const effectpaint::Frame &frame)
+{
+    followCompositor();
+    nothingShown = effectpaint::showsNothing(frame, window.size());
+    if (composited) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        effectpaint::paint(painter, frame);
+        return;
+    }
+    QImage image(window.size() * window.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    canvas->forget();
+    drawFrame(image, frame);
+    canvas->forget();
+    // Equal to the shape in force when our own frames are on screen.
+    shape->set(window.winId(), canvas->mask());
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+// Draws this frame and puts it in the window, bypassing Qt's repaint; false
+// where that cannot be done, so that Qt's repaint must.
+bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
+{
+    if (!window.isVisible())
+        return false;
+    FrameUpload *out = frameUpload();
+    if (!out) {
+        exposures->set(window.winId(), true); // Qt's repaint waits for them
+        return false;
+    }
+    followCompositor();
+    // Frames with nothing in sight (particles flown off, rings still outside
+    // the window, the countdown's tail) cost no paint and no put once the
+    // window shows nothing.
+    const bool empty = effectpaint::showsNothing(frame, window.size());
+    if (empty && nothingShown)
+        return true;
+    nothingShown = empty;
+    // Before the shape grows: the whole frame follows it at once.
+    exposures->set(window.winId(), composited);
+    drawFrame(out->frame(), frame);
+    // The shape first: pixels put outside the shape in force would be lost.
+    if (!composited)
+        shape->set(window.winId(), canvas->mask());
+    out->put();
+    x11::flush();
+    frameCurrent = true;
+    return true;
+}
+
+// Puts the exposed part of the frame on screen again, painting it first
+// only when the buffer does not hold it yet.
+bool X11Presenter::answerExposure(const QRegion &exposed)
+{
+    const std::optional<effectpaint::Frame> frame = frames();
+    if (!frame)
+        return false;
+    if (!frameCurrent || !upload)
+        return presentOwn(*frame);
+    const qreal ratio = window.devicePixelRatioF();
+    const QRectF area(exposed.boundingRect());
+    upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
+    x11::flush();
+    return true;
+}
+
+FrameUpload *X11Presenter::frameUpload()
+{
+    const std::pair<unsigned long, QSize> key(window.winId(), window.size() * window.devicePixelRatioF());
+    if (upload && upload->window() == key.first && upload->size() == key.second)
+        return upload.get();
+    upload.reset();
+    canvas->forget();
+    frameCurrent = false;
+    if (key == uploadFailedFor)
+        return nullptr;
+    upload = FrameUpload::create(key.first, key.second);
+    if (!upload) {
+        uploadFailedFor = key;
+        return nullptr;
+    }
+    nothingShown = false; // a new buffer, not yet put
+    if (!exposeFilter)
+        exposeFilter = std::make_unique<ExposeFilter>([this](const QRegion &exposed) { return answerExposure(exposed); });
+    window.windowHandle()->installEventFilter(exposeFilter.get());
+    return upload.get();
+}
+
+// Paints this frame over the whole of `image`, in device pixels; for a
+// shaped window, the canvas's mask gets its opaque pixels.
+void X11Presenter::drawFrame(QImage &image, const effectpaint::Frame &frame)
+{
+    image.setDevicePixelRatio(window.devicePixelRatioF());
+    if (composited) {
+        effectpaint::paintBlended(image, frame);
+        canvas->forget();
+    } else {
+        canvas->paint(image, frame);
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "overlay/OverlayPresenter.h"
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class FrameUpload;
+class QImage;
+class QObject;
+class QRegion;
+namespace compositor {
+class ExposureReports;
+class ManagerWatch;
+class WindowShape;
+}
+namespace effectpaint {
+class ShapedCanvas;
+}
+
+// The overlay's window on an X server, through Qt's own connection. With a
+// compositing manager the window is translucent; without one it is shaped
+// to each frame's opaque pixels, and each frame follows the manager present
+// when it is drawn. Frames go through shared memory where the window and the
+// server allow (FrameUpload), else through Qt's repaint; exposures are
+// answered by putting the frame back. Without X (the offscreen platform)
+// only Qt's repaint is left, and the window counts as blended.
+class X11Presenter : public OverlayPresenter {
+public:
+    // `compositorCheck`, asked at each start and each frame: whether a
+    // compositing manager blends the window; null for the real one's
+    // answer. Tests play the shaped path without X with it.
+    static PresenterFactory factory(std::function<bool()> compositorCheck = {});
+
+    X11Presenter(QWidget &window, FrameSource frames, std::function<bool()> compositorCheck);
+    ~X11Presenter() override;
+    X11Presenter(const X11Presenter &) = delete;
+    X11Presenter &operator=(const X11Presenter &) = delete;
+
+    void show(const QRect &area, QScreen *screen) override;
+    void move(const QRect &area) override;
+    void present(const effectpaint::Frame &frame) override;
+    void paint(QPainter &painter, const effectpaint::Frame &frame) override;
+    void hide() override;
+
+    bool showsNothing() const override { return nothingShown; }
+    bool translucent() const override { return composited; }
+    qreal scale() const override;
+
+private:
+    void markWindow();
+    void followCompositor();
+    bool presentOwn(const effectpaint::Frame &frame);
+    bool answerExposure(const QRegion &exposed);
+    FrameUpload *frameUpload();
+    void drawFrame(QImage &image, const effectpaint::Frame &frame);
+
+    QWidget &window;
+    FrameSource frames;
+    std::function<bool()> compositorCheck;
+
+    bool composited = true;
+    bool shaped = false;       // the window's shape is set: empty before a start's first frame
+    bool nothingShown = false; // no pixel of a frame on screen: an empty frame needs no put
+    // The empty map ahead of a start is needed once per compositing manager.
+    std::unique_ptr<compositor::ManagerWatch> managerWatch;
+    int announcedFor = -1; // the manager's change count at the last one
+
+    // The shaped path's window shape, and its frames with their opaque pixels.
+    std::unique_ptr<compositor::WindowShape> shape;
+    std::unique_ptr<effectpaint::ShapedCanvas> canvas;
+    // Off while our own frames go to a shaped window.
+    std::unique_ptr<compositor::ExposureReports> exposures;
+    // Our own path for the frames of a shown window; null where Qt's repaint
+    // serves, `uploadFailedFor` then saying for which window and size.
+    std::unique_ptr<FrameUpload> upload;
+    std::pair<unsigned long, QSize> uploadFailedFor;
+    bool frameCurrent = false; // the upload's buffer holds what the window shows
+    // Answers the window's exposures while we own its frames.
+    std::unique_ptr<QObject> exposeFilter;
+};
