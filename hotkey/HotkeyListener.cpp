@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -49,6 +50,14 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         return Wake::Ended;
     return Wake::Events;
+}
+
+// The sooner of two waits, -1 standing for none.
+int soonest(int a, int b)
+{
+    if (a < 0)
+        return b;
+    return b < 0 ? a : std::min(a, b);
 }
 
 } // namespace
@@ -169,7 +178,8 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
             post(connection, *press);
         if (xcb_connection_has_error(xcb))
             return false;
-        const Wake wake = waitForWake(xFd, mailbox->descriptor(), gate.waitMs());
+        const Wake wake = waitForWake(xFd, mailbox->descriptor(), soonest(gate.waitMs(), session.waitMs()));
+        session.expire();
         if (wake == Wake::Ended)
             return false;
         triggers.reset();
