@@ -159,7 +159,7 @@ void HotkeySession::selectRawKeys(bool on)
     rawKeys = on;
     const uint32_t keys = x11::rawBit(x11::kRawKeyPress) | x11::rawBit(x11::kRawKeyRelease)
                           | x11::rawBit(x11::kRawButtonPress);
-    rawSince = x11::selectRaw(connection, roots, on ? keys : 0);
+    x11::selectRaw(connection, roots, on ? keys : 0);
 }
 
 int HotkeySession::waitMs() const
@@ -222,17 +222,8 @@ bool HotkeySession::followCtrl(const void *event)
     const std::optional<HotkeyKeymap::ModifierKey> change = keymap.modifierKey(event);
     if (!change || !std::binary_search(ctrlKeys.cbegin(), ctrlKeys.cend(), change->keycode))
         return false;
-    // A release the server made before the raw keys were selected ends a
-    // tap in which other keys may have gone unseen: it counts for nothing.
-    // (A burst of keys sent at once, Ctrl+A then Ctrl+V, comes so.)
-    const uint32_t sequence = static_cast<const xcb_generic_event_t *>(event)->full_sequence;
-    const bool unseen = rawKeys && int32_t(sequence - rawSince) < 0;
-    bool done = false;
-    if (!change->press && unseen)
-        doubleTap = DoubleTap(doubleTap.window());
-    else
-        done = doubleTap.feed(change->press ? DoubleTap::Input::CtrlPress : DoubleTap::Input::CtrlRelease,
-                              change->keycode, change->time);
+    const bool done = doubleTap.feed(change->press ? DoubleTap::Input::CtrlPress : DoubleTap::Input::CtrlRelease,
+                                     change->keycode, change->time);
     if (change->press) {
         windowEnd.reset();
         selectRawKeys(true);

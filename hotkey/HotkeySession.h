@@ -66,7 +66,6 @@ private:
     // all the while double tap is on.
     bool modifiersWatched = false;
     bool rawKeys = false;
-    uint32_t rawSince = 0; // the selection's sequence number
     // When the window after the last Ctrl release closes, if one is open.
     std::optional<std::chrono::steady_clock::time_point> windowEnd;
 };

@@ -25,17 +25,15 @@ uint8_t rawEventsOpcode(xcb_connection_t *connection)
     return usable ? extension->major_opcode : 0;
 }
 
-uint32_t selectRaw(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint32_t mask)
+void selectRaw(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint32_t mask)
 {
     struct {
         xcb_input_event_mask_t head;
         uint32_t bits;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
-    uint32_t sequence = 0;
     for (const uint32_t root : roots)
-        sequence = xcb_input_xi_select_events(connection, root, 1, &selection.head).sequence;
+        xcb_input_xi_select_events(connection, root, 1, &selection.head);
     xcb_flush(connection);
-    return sequence;
 }
 
 std::optional<RawEvent> rawEvent(const void *xcbEvent, uint8_t opcode)

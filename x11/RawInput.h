@@ -27,9 +27,8 @@ constexpr int kRawButtonPress = 15;
 constexpr int kRawMotion = 17;
 
 // Selects `mask` for every master device on each of `roots`; 0 selects
-// nothing. Unchecked, and sent at once. The sequence number of the last
-// request: events stamped with it or later came after the selection.
-uint32_t selectRaw(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint32_t mask);
+// nothing. Unchecked, and sent at once.
+void selectRaw(xcb_connection_t *connection, const QVector<uint32_t> &roots, uint32_t mask);
 
 struct RawEvent {
     int type = 0;         // kRawKeyPress ...

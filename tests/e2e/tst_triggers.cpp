@@ -333,8 +333,12 @@ void TriggersTest::typingWithoutCtrlWakesNothing()
     const int played = ringcast->lines().size();
     QVERIFY(playsOn(x, *ringcast, doubleTap(x, "Control_R"), QPoint(130, 140)));
     QVERIFY(ringcast->waitForLine("Animation finished", testsupport::scaledTimeout(5000), played));
+    // Held as a person holds a tap: the raw keys are selected a moment
+    // after the first Ctrl press, one wake-up of the listener.
     const int from = ringcast->lines().size();
-    x.tap({"Control_L"});
+    x.key("Control_L", true);
+    QTest::qWait(testsupport::scaledTimeout(50));
+    x.key("Control_L", false);
     x.tap({"a"});
     x.tap({"Control_L"});
     x.tap({"z"});
