@@ -254,11 +254,13 @@ bool claimWayland(std::optional<waylandtriggers::DisplayClaim> &claim)
 
 int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::DisplayClaim &waylandClaim)
 {
-    if (waylandSession())
-        qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
     // On a compositor with a layer shell the overlay is its own surface there.
     const auto wayland = waylandplatform::Session::open();
+    // Only the X11 overlay is blind over Wayland windows; the native one
+    // finds the pointer, and the Wayland triggers say what they lack.
+    if (waylandSession() && !wayland)
+        qWarning() << kWaylandSession;
     auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
     prepareWindow(*overlay);
     // Where every trigger starts the overlay; a child of it. On a compositor
@@ -296,7 +298,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
     parts.add(doubleTapEntry, &QuietEntry::setShakeRules, &settings::Snapshot::shake);
     if (waylandTriggers)
-        parts.add([&wayland = *waylandTriggers](const settings::Snapshot &now) { wayland.setHotkey(now.triggers.hotkey); });
+        parts.add([&triggers = *waylandTriggers](const settings::Snapshot &now) { triggers.setHotkey(now.triggers.hotkey); });
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)

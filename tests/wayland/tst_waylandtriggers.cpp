@@ -127,6 +127,10 @@ void WaylandTriggersTest::secondStartFindsTheFirst()
     // No session bus here: one word for the portal, one for the shake.
     QCOMPARE(first.countLines(QStringLiteral("No desktop shortcut portal answers")), 1);
     QCOMPARE(first.countLines(QStringLiteral("the mouse shake and double-tap Ctrl are seen only")), 1);
+#ifdef RINGCAST_NATIVE_WAYLAND
+    // Not the X11 overlay's word: this overlay finds the pointer everywhere.
+    QCOMPARE(first.countLines(QStringLiteral("Wayland session: the hotkey and the mouse shake only work")), 0);
+#endif
 }
 
 void WaylandTriggersTest::otherWaylandDisplayRunsItsOwnCopy()
