@@ -254,11 +254,12 @@ bool claimWayland(std::optional<waylandtriggers::DisplayClaim> &claim)
 
 int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::DisplayClaim &waylandClaim)
 {
-    if (waylandSession())
-        qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
     // On a compositor with a layer shell the overlay is its own surface there.
     const auto wayland = waylandplatform::Session::open();
+    // Without one the overlay is an X window, seen over XWayland only.
+    if (waylandSession() && !wayland)
+        qWarning() << kWaylandSession;
     auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
     prepareWindow(*overlay);
     // Where every trigger starts the overlay; a child of it. On a compositor
