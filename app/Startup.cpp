@@ -257,8 +257,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     // Declared in creation order, so they are destroyed in reverse.
     // On a compositor with a layer shell the overlay is its own surface there.
     const auto wayland = waylandplatform::Session::open();
-    // Only the X11 overlay is blind over Wayland windows; the native one
-    // finds the pointer, and the Wayland triggers say what they lack.
+    // Without one the overlay is an X window, seen over XWayland only.
     if (waylandSession() && !wayland)
         qWarning() << kWaylandSession;
     auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
@@ -298,7 +297,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
     parts.add(doubleTapEntry, &QuietEntry::setShakeRules, &settings::Snapshot::shake);
     if (waylandTriggers)
-        parts.add([&triggers = *waylandTriggers](const settings::Snapshot &now) { triggers.setHotkey(now.triggers.hotkey); });
+        parts.add([&wayland = *waylandTriggers](const settings::Snapshot &now) { wayland.setHotkey(now.triggers.hotkey); });
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)

@@ -185,8 +185,10 @@ void HotkeySession::handle(const void *raw, RequestGate &gate)
 {
     const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
     if (followCtrl(raw)) {
-        if (const std::optional<Press> press = pointerNow())
+        if (std::optional<Press> press = pointerNow()) {
+            press->doubleTap = true;
             gate.press(*press);
+        }
     }
     if (keymap.follow(raw)) {
         regrab();

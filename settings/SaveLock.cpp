@@ -87,11 +87,13 @@ void endAsSignalled(int signal)
 
 void endedBySignal(int signal)
 {
-    if (taking.load() > 0) {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
+    if (taking.load() > 0)
         deferred = signal;
-        return;
-    }
-    endAsSignalled(signal);
+    else
+        endAsSignalled(signal);
+    errno = savedErrno;
 }
 
 // Takes `lock` with signals' ends held back until the lock file is whole.

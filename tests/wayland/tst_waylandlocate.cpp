@@ -93,8 +93,11 @@ std::unique_ptr<RingcastProcess> WaylandLocateTest::playRings(Copy copyKind, QPo
         std::unique_ptr<RingcastProcess> copy;
         if (withCopy) {
             copy = std::make_unique<RingcastProcess>(QStringList(), env);
+            // Its overlay is the compositor's surface: no word that it shows
+            // over XWayland windows only.
             if (!copy->waitForLine(QStringLiteral("Ringcast started"))
-                || copy->countLines(QStringLiteral("Overlay: native Wayland layer surfaces")) != 1)
+                || copy->countLines(QStringLiteral("Overlay: native Wayland layer surfaces")) != 1
+                || copy->countLines(QStringLiteral("Wayland session: the hotkey and the mouse shake only work")) != 0)
                 return nullptr;
         }
         auto locate = std::make_unique<RingcastProcess>(QStringList{"--locate"}, env);
