@@ -297,7 +297,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
     parts.add(doubleTapEntry, &QuietEntry::setShakeRules, &settings::Snapshot::shake);
     if (waylandTriggers)
-        parts.add([&wayland = *waylandTriggers](const settings::Snapshot &now) { wayland.setHotkey(now.triggers.hotkey); });
+        parts.add([&triggers = *waylandTriggers](const settings::Snapshot &now) { triggers.setHotkey(now.triggers.hotkey); });
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
