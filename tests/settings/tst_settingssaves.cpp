@@ -197,7 +197,10 @@ void SettingsSavesTest::killedSavesLeaveNoLitter()
             OtherSaver other(named ? QStringList{"loop", "named"} : QStringList{"loop"});
             QVERIFY(other.ready());
             QThread::usleep(random.bounded(2000u, 60000u));
-            ::kill(pid_t(other.process.processId()), kSignals[random.bounded(4)]);
+            // A saver cleans up after the catchable ones, so only SIGKILL can
+            // leave a named file: the extra rounds use it.
+            const int signal = round < 24 ? kSignals[random.bounded(4)] : SIGKILL;
+            ::kill(pid_t(other.process.processId()), signal);
             QVERIFY(other.process.waitForFinished());
         }
         QVERIFY2(versions.contains(readFile(config.settingsPath())), qPrintable(QString::number(seed)));
