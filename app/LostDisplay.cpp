@@ -48,10 +48,21 @@ void faulted(int)
     ::_exit(1);
 }
 
+// Xlib's own ends the process with exit() from whichever thread met the
+// loss (Qt's, as it builds its platform; the hotkey listener's, as it opens
+// its display), running every destructor under the other threads' feet.
+int ioError(Display *)
+{
+    const QByteArray line = running ? QByteArray("The X11 connection broke. Exiting.") : refusalLine;
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::quick_exit(1);
+}
+
 } // namespace
 
 void install(const QByteArray &refusal)
 {
+    XSetIOErrorHandler(ioError);
     refusalLine = refusal;
     previous = qInstallMessageHandler(handle);
     struct sigaction action {};
@@ -77,13 +88,8 @@ void started()
 {
     running = true;
     std::atexit(endAtOnce);
-    // Xlib's own ends the process with exit() from whichever thread met the
-    // loss (the hotkey listener's, as it opens its display), running every
-    // destructor under the other threads' feet.
-    XSetIOErrorHandler([](Display *) -> int {
-        std::fputs("The X11 connection broke. Exiting.\n", stderr);
-        std::quick_exit(1);
-    });
+    // Again: Qt may have put its own in place while it started.
+    XSetIOErrorHandler(ioError);
     ::sigaction(SIGSEGV, &previousSegv, nullptr);
     ::sigaction(SIGBUS, &previousBus, nullptr);
 }
