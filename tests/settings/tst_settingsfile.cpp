@@ -150,6 +150,9 @@ private slots:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void fullDiskKeepsOldFile();
+    void readsWholeFilesUpToTheBound_data();
+    void readsWholeFilesUpToTheBound();
+    void readsFilesLargerThanTheySay();
 
 private:
     QString userRoot() const { return QFileInfo(config.settingsPath()).path().chopped(9); }
@@ -556,6 +559,50 @@ void SettingsFileTest::fullDiskKeepsOldFile()
     QCOMPARE(log.count(QStringLiteral("Could not save settings to \"%1\"").arg(path)), 1);
     QVERIFY(after == old);
     QCOMPARE(left, QStringList());
+}
+
+void SettingsFileTest::readsWholeFilesUpToTheBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("empty") << qint64(0) << true;
+    QTest::newRow("a few keys") << qint64(40) << true;
+    QTest::newRow("the room it grows to") << qint64(4096) << true;
+    QTest::newRow("at the bound") << settings::file::kMaxBytes << true;
+    QTest::newRow("a byte past it") << settings::file::kMaxBytes + 1 << false;
+}
+
+void SettingsFileTest::readsWholeFilesUpToTheBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QByteArray bytes(int(size), 'x');
+    for (int i = 0; i < bytes.size(); i += 61)
+        bytes[i] = char('a' + i % 26);
+    writeFile(config.settingsPath(), bytes);
+    const settings::file::Contents contents = settings::file::read(config.settingsPath());
+    QCOMPARE(contents.problem, read ? settings::file::Problem::None : settings::file::Problem::TooLarge);
+    QCOMPARE(contents.bytes, read ? bytes : QByteArray());
+}
+
+// The kernel's own files say they are empty, yet hold their text: the
+// room grows as each read fills it.
+void SettingsFileTest::readsFilesLargerThanTheySay()
+{
+    // A test program's mappings: several times the first room.
+    const QString path = QStringLiteral("/proc/self/maps");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(0));
+    const QByteArray expected = file.readAll();
+    QVERIFY(expected.size() > 2 * 4096);
+    const settings::file::Contents contents = settings::file::read(path);
+    QCOMPARE(contents.problem, settings::file::Problem::None);
+    // The program's own mapping comes first and stays; later ones may come
+    // and go between the two reads.
+    QVERIFY(contents.bytes.startsWith(expected.left(expected.indexOf('\n') + 1)));
+    QVERIFY(contents.bytes.size() > 2 * 4096);
+    QVERIFY(contents.bytes.endsWith('\n'));
 }
 
 QTEST_MAIN(SettingsFileTest)
