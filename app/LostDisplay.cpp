@@ -62,16 +62,12 @@ int ioError(Display *)
 
 void install(const QByteArray &refusal)
 {
-    XSetIOErrorHandler(ioError);
     refusalLine = refusal;
     previous = qInstallMessageHandler(handle);
     // Qt's connection is Xlib's: a server lost before Qt has put its own
     // I/O error handler in place ends in Xlib's default one, which exits
     // with a line of its own from the middle of Qt's start.
-    XSetIOErrorHandler([](Display *) -> int {
-        std::fprintf(stderr, "%s\n", refusalLine.constData());
-        std::quick_exit(1);
-    });
+    XSetIOErrorHandler(ioError);
     struct sigaction action {};
     action.sa_handler = faulted;
     sigemptyset(&action.sa_mask);
