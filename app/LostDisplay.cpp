@@ -48,6 +48,16 @@ void faulted(int)
     ::_exit(1);
 }
 
+// Xlib's own ends the process with exit() from whichever thread met the
+// loss (Qt's, as it builds its platform; the hotkey listener's, as it opens
+// its display), running every destructor under the other threads' feet.
+int ioError(Display *)
+{
+    const QByteArray line = running ? QByteArray("The X11 connection broke. Exiting.") : refusalLine;
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::quick_exit(1);
+}
+
 } // namespace
 
 void install(const QByteArray &refusal)
@@ -57,10 +67,7 @@ void install(const QByteArray &refusal)
     // Qt's connection is Xlib's: a server lost before Qt has put its own
     // I/O error handler in place ends in Xlib's default one, which exits
     // with a line of its own from the middle of Qt's start.
-    XSetIOErrorHandler([](Display *) -> int {
-        std::fprintf(stderr, "%s\n", refusalLine.constData());
-        std::quick_exit(1);
-    });
+    XSetIOErrorHandler(ioError);
     struct sigaction action {};
     action.sa_handler = faulted;
     sigemptyset(&action.sa_mask);
@@ -84,13 +91,8 @@ void started()
 {
     running = true;
     std::atexit(endAtOnce);
-    // Xlib's own ends the process with exit() from whichever thread met the
-    // loss (the hotkey listener's, as it opens its display), running every
-    // destructor under the other threads' feet.
-    XSetIOErrorHandler([](Display *) -> int {
-        std::fputs("The X11 connection broke. Exiting.\n", stderr);
-        std::quick_exit(1);
-    });
+    // Again: Qt may have put its own in place while it started.
+    XSetIOErrorHandler(ioError);
     ::sigaction(SIGSEGV, &previousSegv, nullptr);
     ::sigaction(SIGBUS, &previousBus, nullptr);
 }

@@ -618,11 +618,12 @@ QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings
     if (!missing.isEmpty())
         edits.append(insertion(text, layout, missing));
     QByteArray out = applied(text, edits);
-    if (missing.isEmpty() || assignsAll(out, missing))
+    // Only below a first line glued to the mark can the new lines follow a
+    // value: one left open (a quote, a trailing backslash) would take them
+    // in. They then open the file under a header of their own, which starts
+    // a section wherever it is.
+    if (missing.isEmpty() || !layout.firstKeyGlued || assignsAll(out, missing))
         return out;
-    // The first section ends inside an open value (a quote, a trailing
-    // backslash) that the new lines would join: they open the file under a
-    // header of their own instead, which starts a section wherever it is.
     edits.removeLast();
     QByteArray block = "[General]\n";
     for (const Setting &setting : missing)

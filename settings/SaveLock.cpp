@@ -51,7 +51,8 @@ bool unreadableAndOld(const QString &lockFile)
 char lockPath[4096];
 std::atomic<int> underWay{0};
 // Qt writes its lock's line after it has made the file, with more calls in
-// between: a signal that comes meanwhile waits for the take to end.
+// between: a signal that comes before the line is there waits for the take
+// to end.
 std::atomic<int> taking{0};
 std::atomic<int> deferred{0};
 // Set as the process exits: a save's thread that runs on meanwhile takes no
@@ -89,7 +90,9 @@ void endedBySignal(int signal)
 {
     // The interrupted code may be about to read errno.
     const int savedErrno = errno;
-    if (taking.load() > 0)
+    // Once the line names this process (Qt then syncs the file, which takes
+    // a while), the take is as good as done.
+    if (taking.load() > 0 && !ownedByThisProcess())
         deferred = signal;
     else
         endAsSignalled(signal);
