@@ -1,6 +1,7 @@
 #include "x11/PointerConnection.h"
 
 #include "x11/RawInput.h"
+#include "x11/ScreenScale.h"
 #include "x11/XcbPtr.h"
 
 #include <xcb/xcb.h>
@@ -42,17 +43,20 @@ int PointerConnection::descriptor() const
 
 std::optional<QPoint> PointerConnection::nativePos()
 {
-    if (root == 0 || broken())
+    if (root == 0)
         return std::nullopt;
-    // A server that has gone fails the write with EPIPE (SIGPIPE is ignored
-    // at start-up) and leaves no reply.
-    const XcbPtr<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, roots[current]), nullptr));
+    // A failed connection (or a server that has gone: the write fails with
+    // EPIPE, SIGPIPE is ignored at start-up) leaves no reply.
+    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(connection, roots[current]);
+    const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, cookie, nullptr));
     if (!reply)
         return std::nullopt;
+    readSequence = cookie.sequence;
     // On another X screen the reply names its root, and the position is on it.
-    if (!reply->same_screen && roots.contains(reply->root))
+    if (!reply->same_screen && roots.contains(reply->root)) {
         current = roots.indexOf(reply->root);
+        group = qtScreenGroup(current, firstScreen);
+    }
     buttons = (reply->mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
                               | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
               != 0;
@@ -75,9 +79,13 @@ void PointerConnection::disarm()
         select(false);
 }
 
+// Buttons too: a click without motion changes the held button a tick reads.
 void PointerConnection::select(bool on)
 {
-    x11::selectRaw(connection, {root}, on ? x11::rawBit(x11::kRawMotion) : 0);
+    watching = on;
+    const uint32_t mask = x11::rawBit(x11::kRawMotion) | x11::rawBit(x11::kRawButtonPress)
+                          | x11::rawBit(XCB_INPUT_RAW_BUTTON_RELEASE);
+    x11::selectRaw(connection, {root}, on ? mask : 0);
 }
 
 bool PointerConnection::takeEvents(bool fromSocket)
@@ -92,8 +100,13 @@ bool PointerConnection::takeEvents(bool fromSocket)
             refused = true;
             wake = true;
         }
+        // An event carries the last request the server had answered: from the
+        // last read's on, the read did not see what it reports.
+        if (wake || int32_t(event->full_sequence - readSequence) < 0)
+            continue;
         const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode);
-        wake = wake || (raw && raw->type == x11::kRawMotion);
+        wake = raw && (raw->type == x11::kRawMotion || raw->type == x11::kRawButtonPress
+                       || raw->type == XCB_INPUT_RAW_BUTTON_RELEASE);
     }
     return wake;
 }

@@ -140,7 +140,7 @@ void PointerConnectionTest::reportsMotionWhileArmed_data()
     QTest::addColumn<bool>("readBefore"); // a read brings the event in with its reply
     QTest::addColumn<bool>("reported");
     QTest::newRow("motion") << true << false << false << true;
-    QTest::newRow("motion before a read") << true << false << true << true;
+    QTest::newRow("motion before a read is the read's") << true << false << true << false;
     QTest::newRow("disarmed") << false << false << false << false;
     QTest::newRow("a warp is no motion") << true << true << false << false;
 }
