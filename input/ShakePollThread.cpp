@@ -165,7 +165,8 @@ qint64 ShakePollThread::sinceStartMs() const
 
 void ShakePollThread::takeChanges()
 {
-    if (!news.exchange(false))
+    // A plain load on the tick's path; the exchange only when news came.
+    if (!news.load(std::memory_order_acquire) || !news.exchange(false))
         return;
     std::optional<settings::Shake> settings;
     {

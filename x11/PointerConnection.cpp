@@ -91,8 +91,10 @@ void PointerConnection::select(bool on)
 bool PointerConnection::takeEvents(bool fromSocket)
 {
     bool wake = false;
-    while (const XcbPtr<xcb_generic_event_t> owned{fromSocket ? xcb_poll_for_event(connection)
-                                                               : xcb_poll_for_queued_event(connection)}) {
+    // One read of the socket: a second would only find it empty.
+    for (XcbPtr<xcb_generic_event_t> owned{fromSocket ? xcb_poll_for_event(connection)
+                                                       : xcb_poll_for_queued_event(connection)};
+         owned; owned.reset(xcb_poll_for_queued_event(connection))) {
         const xcb_generic_event_t *event = owned.get();
         const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
         if (event->response_type == 0 && error->major_code == inputOpcode

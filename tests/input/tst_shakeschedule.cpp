@@ -18,6 +18,7 @@ namespace {
 struct Move {
     qint64 time; // ms since start-up
     QPoint position;
+    bool held = false; // a button down from then on
 };
 // Sorted by time; the pointer is at kHome before the first move.
 using Trace = QVector<Move>;
@@ -107,11 +108,12 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
     int next = 0; // first move after `now`
     Run result;
     QPoint lastRead = kHome;
-    const auto at = [&] {
+    const auto move = [&] {
         while (next < trace.size() && trace.at(next).time <= now)
             ++next;
-        return next == 0 ? kHome : trace.at(next - 1).position;
+        return next == 0 ? Move{0, kHome} : trace.at(next - 1);
     };
+    const auto at = [&] { return move().position; };
     // Off, then on: switching on stores the trace's first position.
     const QByteArray settings = config.read();
     config.write("[General]\nenableShake=false\n");
@@ -125,6 +127,7 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
             return p;
         },
         [&] { return 1700000000000 + now; });
+    driver.buttonHeld = [&] { return move().held; };
     if (watch)
         watch->attach(driver);
     config.write(settings);
@@ -377,6 +380,19 @@ void ShakeScheduleTest::sameDetectionsAsTheFixedPoll_data()
     QTest::newRow("still for minutes, then a shake")
         << defaults << strokes(5 * 60 * 1000, 40, 5, {100, 0}) << 1;
     QTest::newRow("still from the start") << defaults << Trace() << 0;
+    // A click without motion between strokes clears them in the fixed poll:
+    // the watch reports buttons too.
+    const Trace before = strokes(1000, 40, 3, {100, 0});
+    const Trace after = strokes(1400, 40, 2, {-100, 0}, kHome + QPoint(100, 0));
+    QTest::newRow("strokes across a pause") << defaults << before + after << 1;
+    QTest::newRow("strokes across a click")
+        << defaults
+        << before + Trace{{1200, kHome + QPoint(100, 0), true}, {1300, kHome + QPoint(100, 0), false}} + after
+        << 0;
+    QTest::newRow("a click in one interval")
+        << defaults
+        << before + Trace{{1203, kHome + QPoint(100, 0), true}, {1217, kHome + QPoint(100, 0), false}} + after
+        << 1;
     for (const quint32 seed : {1u, 2u, 3u})
         QTest::addRow("wandering, seed %u", seed) << defaults << wandering(seed, 60000) << -1;
 }

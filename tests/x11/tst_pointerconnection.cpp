@@ -53,6 +53,7 @@ private slots:
     void buttonsComeWithTheReply();
     void reportsMotionWhileArmed_data();
     void reportsMotionWhileArmed();
+    void reportsAClickWithoutMotion();
 
 private:
     xsupport::XConnection x;
@@ -172,6 +173,21 @@ void PointerConnectionTest::reportsMotionWhileArmed()
         x.movePointer(100, 100);
         QVERIFY(!moved(link, 300));
     }
+}
+
+// A click changes the held button that the next read gives, without motion.
+void PointerConnectionTest::reportsAClickWithoutMotion()
+{
+    x.movePointer(100, 100);
+    PointerConnection link;
+    QVERIFY(link.arm());
+    link.nativePos();
+    link.takeEvents(false);
+    x.button(1, true);
+    QVERIFY(moved(link, 500));
+    x.button(1, false);
+    QVERIFY(moved(link, 500));
+    link.disarm();
 }
 
 QTEST_MAIN(PointerConnectionTest)
