@@ -152,8 +152,12 @@ void ShakePollThread::run()
         }
         if (motionQueued) {
             motionQueued = false;
-            if (poll.moved())
+            // Woken: read now; the tick takes that read for its own unless
+            // the watch reports more before it.
+            if (poll.moved()) {
                 timeNextTick();
+                link.readAhead();
+            }
         }
     }
 }

@@ -45,22 +45,57 @@ std::optional<QPoint> PointerConnection::nativePos()
 {
     if (root == 0)
         return std::nullopt;
+    if (ahead) {
+        const xcb_query_pointer_cookie_t early{*ahead};
+        ahead.reset();
+        const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, early, nullptr));
+        if (reply && !movedSince(early.sequence))
+            return take(*reply, early.sequence);
+    }
     // A failed connection (or a server that has gone: the write fails with
     // EPIPE, SIGPIPE is ignored at start-up) leaves no reply.
     const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(connection, roots[current]);
     const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, cookie, nullptr));
     if (!reply)
         return std::nullopt;
-    readSequence = cookie.sequence;
+    return take(*reply, cookie.sequence);
+}
+
+std::optional<QPoint> PointerConnection::take(const xcb_query_pointer_reply_t &reply, unsigned int sequence)
+{
+    readSequence = sequence;
     // On another X screen the reply names its root, and the position is on it.
-    if (!reply->same_screen && roots.contains(reply->root)) {
-        current = roots.indexOf(reply->root);
+    if (!reply.same_screen && roots.contains(reply.root)) {
+        current = roots.indexOf(reply.root);
         group = qtScreenGroup(current, firstScreen);
     }
-    buttons = (reply->mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
-                              | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
+    buttons = (reply.mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
+                             | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
               != 0;
-    return QPoint(reply->root_x, reply->root_y);
+    return QPoint(reply.root_x, reply.root_y);
+}
+
+void PointerConnection::readAhead()
+{
+    if (root == 0 || ahead || !watching)
+        return;
+    ahead = xcb_query_pointer(connection, roots[current]).sequence;
+    xcb_flush(connection);
+}
+
+// Whether the events that came with the early reply report motion or a
+// button after it. They are all taken: a fresh read covers them.
+bool PointerConnection::movedSince(unsigned int sequence)
+{
+    const unsigned int read = readSequence;
+    const bool wake = pendingWake, wasRefused = refused;
+    pendingWake = false;
+    readSequence = sequence;
+    const bool moved = takeEvents(false);
+    readSequence = read;
+    // A refusal still wakes the poll at its next takeEvents.
+    pendingWake = wake || refused != wasRefused;
+    return moved;
 }
 
 // Unchecked: a refusal comes back as an error before the reply to the read
@@ -75,6 +110,10 @@ bool PointerConnection::arm()
 
 void PointerConnection::disarm()
 {
+    if (ahead) {
+        xcb_discard_reply(connection, *ahead);
+        ahead.reset();
+    }
     if (canWatch())
         select(false);
 }
@@ -90,7 +129,8 @@ void PointerConnection::select(bool on)
 
 bool PointerConnection::takeEvents(bool fromSocket)
 {
-    bool wake = false;
+    bool wake = pendingWake;
+    pendingWake = false;
     // One read of the socket: a second would only find it empty.
     for (XcbPtr<xcb_generic_event_t> owned{fromSocket ? xcb_poll_for_event(connection)
                                                        : xcb_poll_for_queued_event(connection)};

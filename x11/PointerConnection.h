@@ -7,6 +7,7 @@
 #include <optional>
 
 struct xcb_connection_t;
+struct xcb_query_pointer_reply_t;
 
 // The pointer on an X connection of its own: its position in X pixels on
 // the X screen it is on, and its motion and buttons as XInput2 raw events
@@ -32,6 +33,11 @@ public:
     // screen(). Events that come along stay in xcb's queue for
     // takeEvents(false).
     std::optional<QPoint> nativePos();
+    // Sends a read now, whose reply the next nativePos() takes for its own
+    // when the watch reported nothing after it (by the events' sequence
+    // numbers): woken by motion, the poll reads at once and only collects at
+    // the tick. Disarming drops it.
+    void readAhead();
     // The last read's X screen, counted as Qt counts them (the default
     // screen first).
     int qtGroup() const { return group; }
@@ -63,6 +69,8 @@ public:
 
 private:
     void select(bool on);
+    std::optional<QPoint> take(const xcb_query_pointer_reply_t &reply, unsigned int sequence);
+    bool movedSince(unsigned int sequence);
 
     xcb_connection_t *connection = nullptr;
     uint32_t root = 0;       // the default screen's, where raw motion is selected
@@ -75,4 +83,6 @@ private:
     bool watching = false;
     bool buttons = false;
     unsigned int readSequence = 0; // the last read's request
+    std::optional<unsigned int> ahead; // a read sent by readAhead()
+    bool pendingWake = false;          // found while checking it, for takeEvents
 };
