@@ -206,7 +206,8 @@ void ShakePollThread::waitForEvents()
 {
     const bool watching = link.armed() && !link.broken();
     pollfd fds[2] = {{mailbox.descriptor(), POLLIN, 0}, {link.descriptor(), POLLIN, 0}};
-    if (::poll(fds, watching ? 2 : 1, -1) <= 0)
+    // The system call itself, as for the sleep.
+    if (syscall(SYS_ppoll, fds, nfds_t(watching ? 2 : 1), nullptr, nullptr, 0) <= 0)
         return;
     if (fds[0].revents & POLLIN)
         mailbox.take();
