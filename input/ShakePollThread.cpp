@@ -159,6 +159,12 @@ void ShakePollThread::run()
                 link.readAhead();
             }
         }
+        // A refused selection reports nothing: the fixed poll from now.
+        if (poll.watchArmed() && !link.canWatch()) {
+            link.disarm();
+            poll.setCanWatch(false);
+            timeNextTick();
+        }
     }
 }
 

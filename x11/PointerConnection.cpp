@@ -102,7 +102,7 @@ bool PointerConnection::movedSince(unsigned int sequence)
 // that follows the arming, which saves a round trip on every rest.
 bool PointerConnection::arm()
 {
-    if (!canWatch() || refused)
+    if (!canWatch())
         return false;
     select(true);
     return true;
@@ -114,7 +114,7 @@ void PointerConnection::disarm()
         xcb_discard_reply(connection, *ahead);
         ahead.reset();
     }
-    if (canWatch())
+    if (inputOpcode != 0)
         select(false);
 }
 

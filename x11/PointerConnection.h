@@ -24,8 +24,9 @@ public:
     bool ok() const { return root != 0; }
     // The connection failed; a read says so itself by giving nothing.
     bool broken() const;
-    // Whether the server can report raw motion (XInput 2.1 on).
-    bool canWatch() const { return inputOpcode != 0; }
+    // Whether the server can report raw motion (XInput 2.1 on), and has
+    // not refused a selection.
+    bool canWatch() const { return inputOpcode != 0 && !refused; }
     int descriptor() const;
 
     // A QueryPointer round trip; nothing when the connection fails. The
