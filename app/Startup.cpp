@@ -1,11 +1,15 @@
 #include "app/Startup.h"
 
+#include "app/LostDisplay.h"
 #include "app/SettingsRequests.h"
+#include "app/WaylandPlatform.h"
 #include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
+#include "desktop/SessionBus.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
+#include "input/QuietEntry.h"
 #include "input/ShakePollThread.h"
 #include "overlay/OverlayStarter.h"
 #include "overlay/QtPresenter.h"
@@ -17,6 +21,7 @@
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
 #include "x11/LocateRequest.h"
+#include "x11/QtReaderGuard.h"
 #include "x11/PointerNow.h"
 #include "x11/ScreenScale.h"
 #include "x11overlay/X11Presenter.h"
@@ -42,6 +47,8 @@ constexpr char kNoDisplay[] = "No graphical display found (DISPLAY or WAYLAND_DI
 constexpr char kUnreachable[] = "Cannot connect to the X display \"";
 constexpr char kUnreachableEnd[] = "\" named by DISPLAY. Exiting.";
 constexpr char kAlreadyRunning[] = "Ringcast is already running on this display";
+// Longer than a key is held for a window manager's binding.
+constexpr int kLocateGrabPatienceMs = 1000;
 
 constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
@@ -160,6 +167,16 @@ private:
     Ringcast *overlay;
 };
 
+// "--locate" draws nothing over a lock screen. Bound to a key in a window
+// manager, the command comes while the window manager holds the keyboard for
+// the key that is down: the request waits for that grab to end, a moment.
+QuietEntry *locateThroughQuietRules(trigger::Entry *next, QObject *parent)
+{
+    auto *entry = new QuietEntry(next, QStringLiteral("Locate request"), parent);
+    entry->setGrabPatience(kLocateGrabPatienceMs);
+    return entry;
+}
+
 // "--locate" with no copy on the display: one animation at the pointer, and
 // no claim, so that a normal start meanwhile still runs.
 int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
@@ -167,12 +184,17 @@ int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
     Ringcast overlay(overlayPresenter());
     overlay.setLook(settings::read(settings::Store()).look);
     prepareWindow(overlay);
-    auto *entry = new OverlayStarter(&overlay);
+    auto *entry = locateThroughQuietRules(new OverlayStarter(&overlay), &overlay);
     if (pointer)
         entry->start({{pointer->x, pointer->y}, qtScreenGroup(pointer->screen, pointer->defaultScreen)});
     else
         overlay.startAnimation(QCursor::pos());
-    if (!overlay.animating()) // switched off in the settings
+    if (entry->waitingForGrab()) // the grab of a key bound to the command, or a lock screen
+        QObject::connect(entry, &QuietEntry::decided, &overlay, [&overlay] {
+            if (!overlay.animating())
+                QCoreApplication::exit(0);
+        });
+    else if (!overlay.animating()) // switched off in the settings, or a lock screen
         return 0;
     new EndOfPlay(&overlay);
     app.exec();
@@ -198,6 +220,18 @@ std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher, c
     return notifier;
 }
 
+// Taken back from any other client; lost only to another copy, which then
+// runs alone.
+ClaimWatch watchClaim(uint32_t claimWindow, LocateReceiver &receiver)
+{
+    return ClaimWatch(
+        claimWindow, [&receiver](uint32_t window) { receiver.setWindow(window); },
+        [] {
+            qWarning() << kAlreadyRunning;
+            QCoreApplication::exit(0);
+        });
+}
+
 // The pointer as the server has it, for the triggers that bring none; without
 // X, where Qt has it.
 trigger::Pointer pointerNow()
@@ -220,22 +254,36 @@ bool claimWayland(std::optional<waylandtriggers::DisplayClaim> &claim)
 
 int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::DisplayClaim &waylandClaim)
 {
-    if (waylandSession())
-        qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
-    auto overlay = std::make_unique<Ringcast>(overlayPresenter());
+    // On a compositor with a layer shell the overlay is its own surface there.
+    const auto wayland = waylandplatform::Session::open();
+    // Without one the overlay is an X window, seen over XWayland only.
+    if (waylandSession() && !wayland)
+        qWarning() << kWaylandSession;
+    auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
     prepareWindow(*overlay);
-    // Where every trigger starts the overlay; a child of it.
-    auto *entry = new OverlayStarter(overlay.get());
+    // Where every trigger starts the overlay; a child of it. On a compositor
+    // with a layer shell the pointer is found there: a trigger's X position
+    // is right only over XWayland windows.
+    trigger::Entry *entry = wayland ? wayland->entry(overlay.get()) : new OverlayStarter(overlay.get());
     // "ringcast --locate" from a desktop's own shortcut.
     if (claimWindow == 0)
         qWarning() << "No display claim: ringcast --locate cannot reach this copy";
-    LocateReceiver locateReceiver(claimWindow, [entry](QPoint native, int group) { entry->start({native, group}); });
+    // Nothing over a lock screen; the double tap keeps the shake's quiet
+    // rules as well. The shake checks on its own thread. The hotkey and keys
+    // typed into our own windows arrive only while no other client holds the
+    // keyboard (the hotkey's press comes through our own grab, which the
+    // server activates only then).
+    auto *locateEntry = locateThroughQuietRules(entry, overlay.get());
+    auto *doubleTapEntry = new QuietEntry(entry, QStringLiteral("Double-tap Ctrl"), overlay.get());
+    LocateReceiver locateReceiver(claimWindow,
+                                  [locateEntry](QPoint native, int group) { locateEntry->start({native, group}); });
+    const ClaimWatch claimWatch = watchClaim(claimWindow, locateReceiver);
     auto keyFilter = std::make_unique<GlobalKeyHandler>(entry);
     // The threads, after the overlay, so they are stopped and joined before
     // the overlay they post to goes.
     const std::unique_ptr<ShakePollThread> shake = ShakePollThread::start(entry);
-    auto hotkeyListener = std::make_unique<HotkeyListener>(entry);
+    auto hotkeyListener = std::make_unique<HotkeyListener>(entry, doubleTapEntry);
     // In a Wayland session: --locate through the display's socket, the
     // hotkey through the desktop's shortcut portal.
     std::optional<waylandtriggers::Triggers> waylandTriggers;
@@ -247,8 +295,9 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     if (shake)
         parts.add(shake.get(), &ShakePollThread::setSettings, &settings::Snapshot::shake);
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
+    parts.add(doubleTapEntry, &QuietEntry::setShakeRules, &settings::Snapshot::shake);
     if (waylandTriggers)
-        parts.add([&wayland = *waylandTriggers](const settings::Snapshot &now) { wayland.setHotkey(now.triggers.hotkey); });
+        parts.add([&triggers = *waylandTriggers](const settings::Snapshot &now) { triggers.setHotkey(now.triggers.hotkey); });
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
@@ -290,6 +339,9 @@ int runRingcast(int &argc, char **argv)
     std::optional<waylandtriggers::DisplayClaim> waylandClaim;
     if (first == Mode::Normal && !claimWayland(waylandClaim))
         return 0;
+    // Asked while the rest of the start goes on, answered before Qt (its
+    // accessibility bridge first) can use the bus.
+    sessionbus::Check busCheck;
     // A write to an X server that has gone away must fail with EPIPE, so that
     // Qt's own connection handling ends the process normally, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -300,12 +352,21 @@ int runRingcast(int &argc, char **argv)
     // stack (some 50 MB resident) for the overlay's translucent window.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // No copy answered: a compositor with a layer shell gets the native overlay.
+    if (located)
+        if (const std::optional<int> played = waylandplatform::locateOnce(argc, argv))
+            return *played;
     choosePlatform();
     if (qtOpensX(argc, argv) && !xDisplayAnswers()) {
         refuse(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
         return 1;
     }
+    busCheck.finish();
+    lostdisplay::install(kUnreachable + qgetenv("DISPLAY") + kUnreachableEnd);
     QApplication app(argc, argv);
+    const lostdisplay::Running running;
+    // No other client's message ends Qt's X event reader.
+    const x11::QtReaderGuard readerGuard;
     // Before any window is built; the log and the usage stay in English.
     const Translations translations(QLocale::system(), Translations::programFolder());
     const Options options = scanOptions(argc, argv);

@@ -13,6 +13,9 @@ uint32_t DoubleTap::windowFor(int doubleClickIntervalMs, std::optional<int> stor
 
 bool DoubleTap::feed(Input input, uint8_t key, uint32_t timeMs)
 {
+    if (last && last->input == input && last->key == key && last->time == timeMs)
+        return false;
+    last = Last{input, key, timeMs};
     switch (input) {
     case Input::OtherKey:
     case Input::ButtonPress:

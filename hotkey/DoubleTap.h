@@ -29,7 +29,8 @@ public:
         ButtonPress, // any pointer button, the wheel included
     };
 
-    // True when this event completes a double tap.
+    // True when this event completes a double tap. The same event fed twice
+    // (as its raw event and as the modifier change it made) counts once.
     bool feed(Input input, uint8_t key, uint32_t timeMs);
 
 private:
@@ -43,6 +44,13 @@ private:
 
     uint32_t windowMs;
     State state = State::Idle;
+    // The last event fed, so that the same one fed again changes nothing.
+    struct Last {
+        Input input;
+        uint8_t key;
+        uint32_t time;
+    };
+    std::optional<Last> last;
     uint8_t downKey = 0;
     uint32_t firstPress = 0;
     uint32_t secondPress = 0;

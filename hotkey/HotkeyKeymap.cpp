@@ -125,6 +125,35 @@ bool HotkeyKeymap::follow(const void *raw)
     return true;
 }
 
+bool HotkeyKeymap::watchModifiers(bool on)
+{
+    if (xkbEvent == 0)
+        return false;
+    // Only the modifier part of the state: the group's stays as it is.
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE;
+    details.stateDetails = on ? XCB_XKB_STATE_PART_MODIFIER_BASE : 0;
+    const XcbPtr<xcb_generic_error_t> error(xcb_request_check(
+        connection, xcb_xkb_select_events_aux_checked(connection, xcb_xkb_device_spec_t(device),
+                                                      XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details)));
+    return !error;
+}
+
+std::optional<HotkeyKeymap::ModifierKey> HotkeyKeymap::modifierKey(const void *raw) const
+{
+    const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
+    if (xkbEvent == 0 || (event.response_type & 0x7f) != xkbEvent)
+        return std::nullopt;
+    const auto &any = reinterpret_cast<const XkbAny &>(event);
+    if (any.deviceID != device || any.xkbType != XCB_XKB_STATE_NOTIFY)
+        return std::nullopt;
+    const auto &notify = reinterpret_cast<const xcb_xkb_state_notify_event_t &>(event);
+    if ((notify.changed & XCB_XKB_STATE_PART_MODIFIER_BASE) == 0
+        || (notify.eventType != XCB_KEY_PRESS && notify.eventType != XCB_KEY_RELEASE))
+        return std::nullopt;
+    return ModifierKey{notify.keycode, notify.eventType == XCB_KEY_PRESS, notify.time, notify.baseMods};
+}
+
 hotkey::KeyPlaces HotkeyKeymap::placesOf(const QVector<uint32_t> &keysyms) const
 {
     return xkbEvent == 0 ? fromCore(keysyms) : fromXkb(keysyms);

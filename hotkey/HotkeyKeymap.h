@@ -3,6 +3,7 @@
 #include "hotkey/HotkeyMatch.h"
 
 #include <cstdint>
+#include <optional>
 
 struct xcb_connection_t;
 struct xkb_context;
@@ -27,6 +28,19 @@ public:
     // The keys giving any of `keysyms` (each at any level), in the map as
     // last read.
     hotkey::KeyPlaces placesOf(const QVector<uint32_t> &keysyms) const;
+
+    // Asks for (or no longer for) a notification at every change of the
+    // pressed modifiers. False without XKB.
+    bool watchModifiers(bool on);
+    // A key that changed the pressed modifiers, as such a notification says.
+    struct ModifierKey {
+        uint8_t keycode = 0;
+        bool press = false;
+        uint32_t time = 0;     // X server milliseconds
+        uint16_t modifiers = 0; // the pressed modifiers afterwards
+    };
+    // What `event` says of one, if it is such a notification.
+    std::optional<ModifierKey> modifierKey(const void *event) const;
 
 private:
     void readCore();

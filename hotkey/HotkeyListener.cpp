@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -51,9 +52,20 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
     return Wake::Events;
 }
 
+// The sooner of two waits, -1 standing for none.
+int soonest(int a, int b)
+{
+    if (a < 0)
+        return b;
+    return b < 0 ? a : std::min(a, b);
+}
+
 } // namespace
 
-HotkeyListener::HotkeyListener(trigger::Entry *entry) : entry(entry) {}
+HotkeyListener::HotkeyListener(trigger::Entry *entry, trigger::Entry *doubleTapEntry)
+    : entry(entry), doubleTapEntry(doubleTapEntry ? doubleTapEntry : entry)
+{
+}
 
 HotkeyListener::~HotkeyListener()
 {
@@ -166,7 +178,8 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
             post(connection, *press);
         if (xcb_connection_has_error(xcb))
             return false;
-        const Wake wake = waitForWake(xFd, mailbox->descriptor(), gate.waitMs());
+        const Wake wake = waitForWake(xFd, mailbox->descriptor(), soonest(gate.waitMs(), session.waitMs()));
+        session.expire();
         if (wake == Wake::Ended)
             return false;
         triggers.reset();
@@ -177,5 +190,6 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
 
 void HotkeyListener::post(const Connection &connection, const hotkey::Press &press) const
 {
-    entry->start({press.native, qtScreenGroup(press.screen, connection.defaultScreen)});
+    trigger::Entry *to = press.doubleTap ? doubleTapEntry : entry;
+    to->start({press.native, qtScreenGroup(press.screen, connection.defaultScreen)});
 }

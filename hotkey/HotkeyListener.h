@@ -27,7 +27,9 @@ class Entry;
 // position to the overlay's entry, which starts it on the GUI thread.
 class HotkeyListener {
 public:
-    explicit HotkeyListener(trigger::Entry *entry);
+    // The hotkey's presses go to `entry`, double taps to `doubleTapEntry`
+    // (`entry` when null).
+    explicit HotkeyListener(trigger::Entry *entry, trigger::Entry *doubleTapEntry = nullptr);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
     Q_DISABLE_COPY(HotkeyListener)
@@ -56,6 +58,7 @@ private:
     void post(const Connection &connection, const hotkey::Press &press) const;
 
     trigger::Entry *entry; // owned by the overlay
+    trigger::Entry *doubleTapEntry;
     std::optional<trigger::Mailbox> mailbox; // made by start()
     std::thread thread;
     // From the GUI thread to the listener's, read when the mailbox wakes it.

@@ -81,6 +81,7 @@ private:
 struct Press {
     QPoint native;
     int screen = 0;
+    bool doubleTap = false; // a double tap of Ctrl, not the hotkey
 };
 
 // Presses come as fast as the server sends them, faster than the GUI thread

@@ -16,6 +16,9 @@ namespace hotkey {
 namespace {
 
 constexpr char kNoRawKeys[] = "Double-tap Ctrl is unavailable: the X server has no XInput 2.1";
+// The window is timed by the server's clock; our own closes it a little
+// later, so that a tap the server still counts is never cut off.
+constexpr uint32_t kWindowMarginMs = 100;
 
 // True when the server took every request without an error. Checking is a
 // round trip, so the requests are done when it returns.
@@ -143,23 +146,60 @@ void HotkeySession::setDoubleCtrl(bool on)
         return;
     doubleCtrl = on;
     doubleTap = DoubleTap(doubleTap.window());
+    windowEnd.reset();
     ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
+    modifiersWatched = keymap.watchModifiers(on) && on;
+    selectRawKeys(on && !modifiersWatched);
+}
+
+void HotkeySession::selectRawKeys(bool on)
+{
+    if (on == rawKeys)
+        return;
+    rawKeys = on;
     const uint32_t keys = x11::rawBit(x11::kRawKeyPress) | x11::rawBit(x11::kRawKeyRelease)
                           | x11::rawBit(x11::kRawButtonPress);
     x11::selectRaw(connection, roots, on ? keys : 0);
 }
 
+int HotkeySession::waitMs() const
+{
+    if (!windowEnd)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*windowEnd - std::chrono::steady_clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Past the window nothing under way can become a double tap: the raw keys
+// go until the next Ctrl press.
+void HotkeySession::expire()
+{
+    if (!windowEnd || std::chrono::steady_clock::now() < *windowEnd)
+        return;
+    windowEnd.reset();
+    doubleTap = DoubleTap(doubleTap.window());
+    selectRawKeys(false);
+}
+
 void HotkeySession::handle(const void *raw, RequestGate &gate)
 {
     const auto &event = *static_cast<const xcb_generic_event_t *>(raw);
+    if (followCtrl(raw)) {
+        if (std::optional<Press> press = pointerNow()) {
+            press->doubleTap = true;
+            gate.press(*press);
+        }
+    }
     if (keymap.follow(raw)) {
         regrab();
         ctrlKeys = keymap.placesOf({XKB_KEY_Control_L, XKB_KEY_Control_R}).anyGroup;
         return;
     }
     if (feedDoubleTap(raw)) {
-        if (const std::optional<Press> press = pointerNow())
+        if (std::optional<Press> press = pointerNow()) {
+            press->doubleTap = true;
             gate.press(*press);
+        }
         return;
     }
     const uint8_t type = event.response_type & 0x7f;
@@ -171,12 +211,38 @@ void HotkeySession::handle(const void *raw, RequestGate &gate)
             gate.press(*press);
 }
 
+// A Ctrl press or release from the modifier changes: a press opens the
+// window, in which the raw keys and buttons say whether anything came
+// between the taps. The raw event of the same key, once selected, comes too;
+// the tap counts it once. A key pressed in the moment before the selection
+// reaches the server, after a first Ctrl press, goes unseen. True when
+// `event` completes a double tap.
+bool HotkeySession::followCtrl(const void *event)
+{
+    if (!doubleCtrl || !modifiersWatched)
+        return false;
+    const std::optional<HotkeyKeymap::ModifierKey> change = keymap.modifierKey(event);
+    if (!change || !std::binary_search(ctrlKeys.cbegin(), ctrlKeys.cend(), change->keycode))
+        return false;
+    const bool done = doubleTap.feed(change->press ? DoubleTap::Input::CtrlPress : DoubleTap::Input::CtrlRelease,
+                                     change->keycode, change->time);
+    if (change->press) {
+        windowEnd.reset();
+        selectRawKeys(true);
+    } else if ((change->modifiers & kControl) == 0) {
+        // Kept for a window after every release, tap or not: Ctrl used again
+        // soon (Ctrl+C, then Ctrl+V) finds the raw keys selected already.
+        windowEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(doubleTap.window() + kWindowMarginMs);
+    }
+    return done;
+}
+
 // True when `event` completes a double tap. Raw events still queued after
 // the selection went are dropped.
 bool HotkeySession::feedDoubleTap(const void *event)
 {
     const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode.value_or(0));
-    if (!raw || !doubleCtrl)
+    if (!raw || !doubleCtrl || !rawKeys)
         return false;
     const uint8_t key = uint8_t(raw->detail);
     const bool ctrl = std::binary_search(ctrlKeys.cbegin(), ctrlKeys.cend(), key);

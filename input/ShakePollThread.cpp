@@ -56,7 +56,7 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(trigger::Entry *entry)
 }
 
 ShakePollThread::ShakePollThread(trigger::Entry *entry)
-    : guard(link.xcb()), entry(entry), startNs(monotonicNs())
+    : quiet(link.xcb(), QStringLiteral("Mouse shake")), entry(entry), startNs(monotonicNs())
 {
     poll.setCanWatch(link.canWatch());
 }
@@ -224,11 +224,11 @@ void ShakePollThread::waitForEvents()
 // The checks of the moment of a detection, on the poll's own connection.
 bool ShakePollThread::allowed()
 {
-    ShakeGuard::Place place{link.rootWindow(), {}};
+    QuietRules::Place place{link.rootWindow(), {}};
     for (const ScreenScale &screen : screens.value(lastGroup))
         place.monitors.append(screen.nativeGeometry);
     const auto &settings = poll.settings();
-    return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, place);
+    return quiet.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, place);
 }
 
 ShakePoll::Read ShakePollThread::read()

@@ -3,7 +3,7 @@
 #include "x11/PointerConnection.h"
 #include "x11/ScreenScale.h"
 #include "input/ShakePoll.h"
-#include "input/ShakeGuard.h"
+#include "input/QuietRules.h"
 #include "trigger/Mailbox.h"
 
 #include <QObject>
@@ -62,7 +62,7 @@ private:
     void disarm() override { link.disarm(); }
 
     PointerConnection link;
-    ShakeGuard guard; // on `link`, at detections
+    QuietRules quiet; // on `link`, at detections
     trigger::Entry *const entry;
     const qint64 startNs; // the grid's start on CLOCK_MONOTONIC
     trigger::Mailbox mailbox;

@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <climits>
 
 Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
     : QWidget(parent),
@@ -79,7 +80,12 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         qDebug() << "Animation disabled in settings";
         return;
     }
-    presenter->show(QRect(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2), size()), screen());
+    // Centred on any position without overflow, however far off it is: X
+    // places windows within 16 bits, and Qt's geometry adds the size.
+    const auto corner = [](int at, int extent) {
+        return int(std::clamp<qint64>(qint64(at) - extent / 2, SHRT_MIN, SHRT_MAX));
+    };
+    presenter->show(QRect(QPoint(corner(mousePos.x(), width()), corner(mousePos.y(), height())), size()), screen());
     model.start(size(), effectiveRadius());
     isAnimating = true;
     batchedTicks = 0;

@@ -555,14 +555,46 @@ Edit insertion(const QByteArray &text, const Layout &layout, const QVector<Setti
 Edit rewrite(const QByteArray &text, const Layout &layout, const Assignment &a, const Setting &setting)
 {
     int end = a.end;
-    while (end > a.valueStart && isBlank(text[end - 1]))
-        --end;
+    // Blanks at the line's end are the old value's (a list's empty last item
+    // ends in one): replaced with it, so that a save gives the same bytes.
+    if (end < text.size() && text[end] == ';')
+        while (end > a.valueStart && isBlank(text[end - 1]))
+            --end;
     if (&a != &layout.assignments.first() || !layout.firstKeyGlued)
         return {a.start, end, assignment(setting)};
     // On a line of its own: after the mark, QSettings reads it as part of the key.
     int unused = 0;
     const QByteArray eol = lineBreakAfter(text, a.end, unused);
     return {layout.bodyStart, end, (eol.isEmpty() ? QByteArray("\n") : eol) + assignment(setting)};
+}
+
+QByteArray applied(const QByteArray &text, QVector<Edit> edits)
+{
+    // An insertion (empty span) goes before a line replaced at the same place.
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    QByteArray out;
+    out.reserve(text.size() + 512);
+    int pos = 0;
+    for (const Edit &edit : edits) {
+        out += text.mid(pos, edit.start - pos) + edit.replacement;
+        pos = edit.end;
+    }
+    out += text.mid(pos);
+    return out;
+}
+
+// Whether `text` reads as assigning each setting its text.
+bool assignsAll(const QByteArray &text, const QVector<Setting> &settings)
+{
+    const Layout layout = parse(text);
+    return std::all_of(settings.begin(), settings.end(), [&](const Setting &setting) {
+        for (auto it = layout.assignments.crbegin(); it != layout.assignments.crend(); ++it)
+            if (it->key == setting.first)
+                return text.mid(it->valueStart, it->end - it->valueStart) == setting.second;
+        return false;
+    });
 }
 
 } // namespace
@@ -585,19 +617,18 @@ QByteArray withSettings(const QByteArray &text, const QVector<Setting> &settings
     }
     if (!missing.isEmpty())
         edits.append(insertion(text, layout, missing));
-    // An insertion (empty span) goes before a line replaced at the same place.
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
-    QByteArray out;
-    out.reserve(text.size() + 512);
-    int pos = 0;
-    for (const Edit &edit : edits) {
-        out += text.mid(pos, edit.start - pos) + edit.replacement;
-        pos = edit.end;
-    }
-    out += text.mid(pos);
-    return out;
+    QByteArray out = applied(text, edits);
+    if (missing.isEmpty() || assignsAll(out, missing))
+        return out;
+    // The first section ends inside an open value (a quote, a trailing
+    // backslash) that the new lines would join: they open the file under a
+    // header of their own instead, which starts a section wherever it is.
+    edits.removeLast();
+    QByteArray block = "[General]\n";
+    for (const Setting &setting : missing)
+        block += assignment(setting) + '\n';
+    edits.append({layout.bodyStart, layout.bodyStart, block});
+    return applied(text, edits);
 }
 
 } // namespace settings::ini

@@ -6,7 +6,9 @@
 #include <QRandomGenerator>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@ namespace settings::file {
 namespace {
 
 WriteCall writeCall = ::write;
+// The least the room grows to when a file is larger than it said.
+constexpr qint64 kMinRoom = 4096;
 ReadHook readHook = nullptr;
 
 // Closes a descriptor when it goes out of scope.
@@ -168,10 +172,17 @@ Contents read(const QString &path)
         return {problemFor(errno), {}};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {Problem::NotRegular, {}};
-    // The size can grow after fstat, or lie (as in /proc): read one byte past the bound.
-    QByteArray bytes(int(kMaxBytes + 1), '\0');
+    // Room for the size fstat gives and one byte more, to see the end at
+    // once. The size can grow after fstat, or lie (as in /proc): the room
+    // grows when a read fills it, up to one byte past the bound.
+    QByteArray bytes(int(std::min<qint64>(st.st_size, kMaxBytes) + 1), Qt::Uninitialized);
     qint64 done = 0;
-    while (done < bytes.size()) {
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > kMaxBytes)
+                return {Problem::TooLarge, {}};
+            bytes.resize(int(std::min<qint64>(std::max<qint64>(done * 2, kMinRoom), kMaxBytes + 1)));
+        }
         const ssize_t n = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -181,8 +192,6 @@ Contents read(const QString &path)
             break;
         done += n;
     }
-    if (done > kMaxBytes)
-        return {Problem::TooLarge, {}};
     bytes.truncate(int(done));
     return {Problem::None, bytes};
 }

@@ -5,6 +5,11 @@ enable_language(C)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
+# Debian's wayland-protocols: the XML of the protocols it holds.
+pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+if(NOT WAYLAND_PROTOCOLS_DIR)
+  message(FATAL_ERROR "wayland-protocols not found (Debian: wayland-protocols)")
+endif()
 
 function(ringcast_wayland_protocol target xml)
   get_filename_component(name ${xml} NAME_WE)

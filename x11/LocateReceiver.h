@@ -21,6 +21,8 @@ public:
     LocateReceiver &operator=(const LocateReceiver &) = delete;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+    // The claim's window, after the claim has moved to a new one.
+    void setWindow(uint32_t claimWindow) { window = claimWindow; }
 
 private:
     uint32_t window;

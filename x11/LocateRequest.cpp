@@ -71,6 +71,7 @@ Request ask(xcb_connection_t *connection, int defaultScreen)
     message.data.data32[kFieldX] = uint32_t(request.pointer->x);
     message.data.data32[kFieldY] = uint32_t(request.pointer->y);
     message.data.data32[kFieldScreen] = uint32_t(request.pointer->screen);
+    message.data.data32[kFieldMark] = kRequestMark;
     // No event mask: the event goes to the client that made the window.
     // Checked: a copy that ended just now has no window left to take it.
     const XcbPtr<xcb_generic_error_t> error(xcb_request_check(

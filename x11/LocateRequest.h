@@ -9,8 +9,10 @@ namespace locate {
 
 // The type of the client message that asks for a play.
 inline constexpr char kRequestType[] = "_RINGCAST_LOCATE";
-// The message's data: the pointer's X pixels and X screen number.
-enum RequestField { kFieldX = 0, kFieldY = 1, kFieldScreen = 2 };
+// The message's data: the pointer's X pixels and X screen number, then a
+// mark that a request carries and other clients' messages of the type hardly.
+enum RequestField { kFieldX = 0, kFieldY = 1, kFieldScreen = 2, kFieldMark = 3, kFieldZero = 4 };
+inline constexpr unsigned kRequestMark = 0x52434c31; // "RCL1"
 
 struct Pointer {
     int x = 0;

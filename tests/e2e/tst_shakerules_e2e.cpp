@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <QDeadlineTimer>
+
 #include <memory>
 
 using testsupport::RingcastProcess;
@@ -44,10 +46,15 @@ private slots:
     void situations_data();
     void situations();
     void leavingFullScreenPlaysAgain();
+    void doubleTapKeepsTheQuietRules_data();
+    void doubleTapKeepsTheQuietRules();
     void viewerHeldBackByDefault();
+    void viewerHoldsBackTheDoubleTapByDefault();
 
 private:
     void start(const QByteArray &settings);
+    bool doubleTapPlays();
+    bool doubleTapPlaysNothing(const QString &line);
     void enter(Situation situation);
     bool playsNothing(const QString &line);
     bool plays();
@@ -218,6 +225,76 @@ void ShakeRulesTest::leavingFullScreenPlaysAgain()
     QCOMPARE(process->countLines("Mouse shake ignored"), 1);
 }
 
+// Taps until one plays: the listener selects the raw keys a moment after
+// the start.
+bool ShakeRulesTest::doubleTapPlays()
+{
+    const int from = process->lines().size();
+    QDeadlineTimer deadline(testsupport::scaledTimeout(10000));
+    do {
+        x.tap({"Control_L"});
+        x.tap({"Control_L"});
+        if (process->waitForLine(kStarted, 500, from))
+            return process->waitForLine("Animation finished", 5000, from);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+bool ShakeRulesTest::doubleTapPlaysNothing(const QString &line)
+{
+    const int from = process->lines().size();
+    x.tap({"Control_L"});
+    x.tap({"Control_L"});
+    if (!process->waitForLine(line, 5000, from))
+        return false;
+    QTest::qWait(testsupport::scaledTimeout(300));
+    return process->lines().mid(from).filter(kStarted).isEmpty() && !x.findOverlay();
+}
+
+// Double-tap Ctrl is passive too: the rules of the shake hold it back,
+// while the hotkey, an explicit request, still plays.
+void ShakeRulesTest::doubleTapKeepsTheQuietRules_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a full-screen xterm") << QByteArray() << FullScreenXterm
+                                         << "Double-tap Ctrl ignored: the focused window is full screen";
+    QTest::newRow("an excluded class") << QByteArray("shakeExcludedPrograms=ShakeTerm") << TermFocused
+                                       << "Double-tap Ctrl ignored: the focused window's program is excluded: ShakeTerm";
+}
+
+void ShakeRulesTest::doubleTapKeepsTheQuietRules()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(Situation, situation);
+    QFETCH(QString, line);
+    // First over the other xterm, where it plays.
+    x.setFocus(other->window());
+    QVERIFY(x.waitForFocus(other->window()));
+    start("enableDoubleCtrl=true\n" + settings);
+    QVERIFY(doubleTapPlays());
+
+    x.setFocus(term->window());
+    QVERIFY(x.waitForFocus(term->window()));
+    enter(situation);
+    QTest::qWait(500); // a new double tap, not the third tap of the last
+    QVERIFY(doubleTapPlaysNothing(line));
+    const int from = process->lines().size();
+    x.tap({"Control_L", "Alt_L", "m"});
+    QVERIFY(process->waitForLine(kStarted, 5000, from));
+    QVERIFY(process->waitForLine("Animation finished", 5000, from));
+
+    if (situation == FullScreenXterm) {
+        // The same xterm out of full screen.
+        x.requestFullScreen(term->window(), false);
+        QVERIFY(x.waitForFullScreen(term->window(), false));
+        QTest::qWait(500);
+        QVERIFY(doubleTapPlays());
+    }
+    QCOMPARE(process->raw().state(), QProcess::Running);
+}
+
 // With no settings at all, a remote-desktop viewer's window (an xterm that
 // calls itself xfreerdp) gets no shake: the movements are for the machine
 // on the other side.
@@ -235,6 +312,21 @@ void ShakeRulesTest::viewerHeldBackByDefault()
     QVERIFY(x.waitForFocus(term->window()));
     x.shake(kLeft, kRight, 7);
     QVERIFY(process->waitForLine(kStarted));
+}
+
+// The default list of excluded programs holds the double tap back too.
+void ShakeRulesTest::viewerHoldsBackTheDoubleTapByDefault()
+{
+    Xterm viewer(x, "xfreerdp", "xfreerdp");
+    QVERIFY(viewer.window() != 0);
+    x.setFocus(term->window()); // the viewer took the focus when it came
+    QVERIFY(x.waitForFocus(term->window()));
+    start("enableDoubleCtrl=true");
+    QVERIFY(doubleTapPlays());
+    x.setFocus(viewer.window());
+    QVERIFY(x.waitForFocus(viewer.window()));
+    QTest::qWait(500);
+    QVERIFY(doubleTapPlaysNothing("Double-tap Ctrl ignored: the focused window's program is excluded: xfreerdp"));
 }
 
 QTEST_GUILESS_MAIN(ShakeRulesTest)

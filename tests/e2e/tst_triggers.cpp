@@ -27,6 +27,7 @@ private slots:
     void unusableHotkeyWarnsOnce();
     void doubleTapPlaysAndTypingDoesNot();
     void keyEventsSelectedOnlyWhileDoubleTapIsOn();
+    void typingWithoutCtrlWakesNothing();
 
 private:
     testsupport::TempConfig config;
@@ -261,9 +262,9 @@ void TriggersTest::doubleTapPlaysAndTypingDoesNot()
     QVERIFY(ringcast);
     QVERIFY(playsOn(x, *ringcast, doubleTap(x, "Control_L"), QPoint(640, 300)));
     QVERIFY(ringcast->waitForLine("Animation finished"));
-    x.movePointer(100, 700);
-    doubleTap(x, "Control_R")();
-    QVERIFY(ringcast->waitForLine(startLine(QPoint(100, 700))));
+    // From a pause, a tap whose release beats the raw keys' selection to the
+    // server counts for nothing: the taps are tried again, as the first.
+    QVERIFY(playsOn(x, *ringcast, doubleTap(x, "Control_R"), QPoint(100, 700)));
 
     // Typing with Ctrl plays nothing: Ctrl+C, Ctrl+V, a held Ctrl.
     const int from = ringcast->lines().size();
@@ -304,6 +305,45 @@ void TriggersTest::keyEventsSelectedOnlyWhileDoubleTapIsOn()
     config.write("[General]\nenableDoubleCtrl=false\n");
     QTest::qWait(testsupport::scaledTimeout(1000));
     QCOMPARE(wokenByTyping(), qint64(0));
+}
+
+// With double tap on, the listener wakes for Ctrl and for the keys of a
+// tap's window only: a thousand keys typed without Ctrl wake it not once.
+void TriggersTest::typingWithoutCtrlWakesNothing()
+{
+    config.write("[General]\nenableDoubleCtrl=true\n");
+    auto ringcast = started();
+    QVERIFY(ringcast);
+    QVERIFY(playsOn(x, *ringcast, doubleTap(x, "Control_L"), QPoint(110, 120)));
+    KeyProbe probe;
+    QVERIFY(probe.ok());
+    // The tap's window has closed before the typing starts.
+    QTest::qWait(testsupport::scaledTimeout(1000));
+    const qint64 before = hotkeyThreadWakeUps(ringcast->pid());
+    const char *const letters[] = {"a", "s", "d", "f", "j", "k", "l", "e", "r", "u"};
+    for (int i = 0; i < 1000; ++i)
+        x.tap({letters[i % 10]});
+    x.tap({"z"});
+    QVERIFY(probe.waitForPress(KeyProbe::keycode("z")));
+    QTest::qWait(testsupport::scaledTimeout(300));
+    const qint64 after = hotkeyThreadWakeUps(ringcast->pid());
+    QVERIFY(before >= 0 && after >= 0);
+    QCOMPARE(after - before, qint64(0));
+    // The double tap still plays, and typing between two taps still stops it.
+    const int played = ringcast->lines().size();
+    QVERIFY(playsOn(x, *ringcast, doubleTap(x, "Control_R"), QPoint(130, 140)));
+    QVERIFY(ringcast->waitForLine("Animation finished", testsupport::scaledTimeout(5000), played));
+    // Held as a person holds a tap: the raw keys are selected a moment
+    // after the first Ctrl press, one wake-up of the listener.
+    const int from = ringcast->lines().size();
+    x.key("Control_L", true);
+    QTest::qWait(testsupport::scaledTimeout(50));
+    x.key("Control_L", false);
+    x.tap({"a"});
+    x.tap({"Control_L"});
+    x.tap({"z"});
+    QVERIFY(probe.waitForPress(KeyProbe::keycode("z")));
+    QVERIFY(!ringcast->waitForLine(kStarted, 500, from));
 }
 
 QTEST_GUILESS_MAIN(TriggersTest)

@@ -87,6 +87,19 @@ void DoubleTapTest::pattern()
             if (tap.feed(sequence[i].input, sequence[i].key, sequence[i].time))
                 fired.append(i);
         QCOMPARE(fired, fires);
+        // Each Ctrl event twice, as its raw event and as the modifier change
+        // it made: the same taps fire, once each.
+        DoubleTap twice;
+        fired.clear();
+        for (int i = 0; i < sequence.size(); ++i) {
+            const Event &event = sequence[i];
+            const bool ctrl = event.input == DoubleTap::Input::CtrlPress || event.input == DoubleTap::Input::CtrlRelease;
+            if (twice.feed(event.input, event.key, event.time))
+                fired.append(i);
+            if (ctrl && twice.feed(event.input, event.key, event.time))
+                fired.append(i);
+        }
+        QCOMPARE(fired, fires);
     }
 }
 

@@ -21,7 +21,7 @@ src=$scratch/ringcast-$version
 build=$scratch/build
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE '^(x11|e2e|long|packaging)$' | tail -n 3
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE '^(x11|wayland|e2e|long|packaging)$' | tail -n 3
 DESTDIR=$scratch/installed cmake --install "$build" >/dev/null
 
 tree=$scratch/installed

@@ -142,11 +142,17 @@ private slots:
     void listsWrittenAsQtStoreWrites();
     void editKeepsOtherBytes_data();
     void editKeepsOtherBytes();
+    void openFirstValueTakesNewKeys_data();
+    void openFirstValueTakesNewKeys();
+    void listSavedAgainKeepsItsBytes();
     void saveThroughSymlinkReplacesTarget_data();
     void saveThroughSymlinkReplacesTarget();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void fullDiskKeepsOldFile();
+    void readsWholeFilesUpToTheBound_data();
+    void readsWholeFilesUpToTheBound();
+    void readsFilesLargerThanTheySay();
 
 private:
     QString userRoot() const { return QFileInfo(config.settingsPath()).path().chopped(9); }
@@ -407,6 +413,62 @@ void SettingsFileTest::editKeepsOtherBytes()
     QCOMPARE(leftovers(config.settingsPath()), QStringList());
 }
 
+void SettingsFileTest::openFirstValueTakesNewKeys_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("mark, open quote") << QByteArray("\xef\xbb\xbfother=\"x\n")
+                                      << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=\"x\n");
+    QTest::newRow("mark, trailing backslash") << QByteArray("\xef\xbb\xbfother=x\\\n")
+                                              << QByteArray("\xef\xbb\xbfother=x\\\n\nmaxRadius=320\n");
+    QTest::newRow("mark, backslash at the end") << QByteArray("\xef\xbb\xbfother=x\\")
+                                                << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=x\\");
+    QTest::newRow("mark, open quote, no line break") << QByteArray("\xef\xbb\xbfother=\"x")
+                                                     << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=\"x");
+    QTest::newRow("mark, open quote, more lines")
+        << QByteArray("\xef\xbb\xbfother=\"x\nfoo=1\n[Other]\na=2\n")
+        << QByteArray("\xef\xbb\xbf[General]\nmaxRadius=320\nother=\"x\nfoo=1\n[Other]\na=2\n");
+    QTest::newRow("no mark, open quote") << QByteArray("other=\"x\n") << QByteArray("maxRadius=320\nother=\"x\n");
+    QTest::newRow("no mark, trailing backslash") << QByteArray("other=x\\\n") << QByteArray("maxRadius=320\nother=x\\\n");
+}
+
+// A first value open to the end of the file: the new key is put where both
+// readers find it, and QSettings reads every key it read before.
+void SettingsFileTest::openFirstValueTakesNewKeys()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    writeFile(config.settingsPath(), before);
+    const int keysBefore = QSettings(QStringLiteral("Ringcast"), QStringLiteral("Settings")).allKeys().size();
+    settings::Store store;
+    store.write(settings::maxRadius, 320);
+    QVERIFY(store.commit());
+    QCOMPARE(readFile(config.settingsPath()), after);
+    const QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+    QCOMPARE(qt.value("maxRadius").toInt(), 320);
+    QCOMPARE(qt.allKeys().size(), keysBefore + 1);
+    QCOMPARE(settings::Store().read(settings::maxRadius), 320);
+}
+
+// Each save of the same list gives the same bytes, those of QSettings.
+void SettingsFileTest::listSavedAgainKeepsItsBytes()
+{
+    const QStringList list{QStringLiteral("mpv"), QString()};
+    {
+        QSettings qt(QStringLiteral("Ringcast"), QStringLiteral("Settings"));
+        qt.clear();
+        qt.setValue("shakeExcludedPrograms", list);
+    }
+    const QByteArray qtText = readFile(config.settingsPath());
+    for (int save = 0; save < 100; ++save) {
+        settings::Store store;
+        store.write(settings::shakeExcludedPrograms, list);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(readFile(config.settingsPath()), qtText);
+    QCOMPARE(settings::Store().read(settings::shakeExcludedPrograms), list);
+}
+
 void SettingsFileTest::saveThroughSymlinkReplacesTarget_data()
 {
     QTest::addColumn<bool>("targetExists");
@@ -497,6 +559,50 @@ void SettingsFileTest::fullDiskKeepsOldFile()
     QCOMPARE(log.count(QStringLiteral("Could not save settings to \"%1\"").arg(path)), 1);
     QVERIFY(after == old);
     QCOMPARE(left, QStringList());
+}
+
+void SettingsFileTest::readsWholeFilesUpToTheBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("empty") << qint64(0) << true;
+    QTest::newRow("a few keys") << qint64(40) << true;
+    QTest::newRow("the room it grows to") << qint64(4096) << true;
+    QTest::newRow("at the bound") << settings::file::kMaxBytes << true;
+    QTest::newRow("a byte past it") << settings::file::kMaxBytes + 1 << false;
+}
+
+void SettingsFileTest::readsWholeFilesUpToTheBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QByteArray bytes(int(size), 'x');
+    for (int i = 0; i < bytes.size(); i += 61)
+        bytes[i] = char('a' + i % 26);
+    writeFile(config.settingsPath(), bytes);
+    const settings::file::Contents contents = settings::file::read(config.settingsPath());
+    QCOMPARE(contents.problem, read ? settings::file::Problem::None : settings::file::Problem::TooLarge);
+    QCOMPARE(contents.bytes, read ? bytes : QByteArray());
+}
+
+// The kernel's own files say they are empty, yet hold their text: the
+// room grows as each read fills it.
+void SettingsFileTest::readsFilesLargerThanTheySay()
+{
+    // A test program's mappings: several times the first room.
+    const QString path = QStringLiteral("/proc/self/maps");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(0));
+    const QByteArray expected = file.readAll();
+    QVERIFY(expected.size() > 2 * 4096);
+    const settings::file::Contents contents = settings::file::read(path);
+    QCOMPARE(contents.problem, settings::file::Problem::None);
+    // The program's own mapping comes first and stays; later ones may come
+    // and go between the two reads.
+    QVERIFY(contents.bytes.startsWith(expected.left(expected.indexOf('\n') + 1)));
+    QVERIFY(contents.bytes.size() > 2 * 4096);
+    QVERIFY(contents.bytes.endsWith('\n'));
 }
 
 QTEST_MAIN(SettingsFileTest)

@@ -76,6 +76,7 @@ private slots:
     void lockCases();
     void killedSavesLeaveNoLitter_data();
     void killedSavesLeaveNoLitter();
+    void terminatedSavesLeaveNoLock();
 
 private:
     QString lockPath() const { return config.settingsPath() + QStringLiteral(".lock"); }
@@ -214,6 +215,28 @@ void SettingsSavesTest::killedSavesLeaveNoLitter()
         qInfo("%s left by %d of %d kills", qPrintable(it.key()), it.value(), round);
     if (named)
         QVERIFY(found.contains(temporary)); // else the kills missed the writes
+}
+
+// SIGTERM and SIGINT end a saver as they fall: never with its lock left.
+void SettingsSavesTest::terminatedSavesLeaveNoLock()
+{
+    const QByteArray base = oldText + "; " + QByteArray(1000000, 'x') + "\n";
+    writeFile(config.settingsPath(), base);
+    const QSet<QByteArray> versions{base, settings::ini::withSettings(base, {{"maxRadius", "100"}}),
+                                    settings::ini::withSettings(base, {{"maxRadius", "101"}})};
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 30; ++round) {
+        {
+            OtherSaver other({"loop"});
+            QVERIFY(other.ready());
+            QThread::usleep(random.bounded(0u, 150000u));
+            ::kill(pid_t(other.process.processId()), round % 2 ? SIGTERM : SIGINT);
+            QVERIFY(other.process.waitForFinished());
+        }
+        QVERIFY2(versions.contains(readFile(config.settingsPath())), qPrintable(QString::number(seed)));
+        QVERIFY2(!QFileInfo::exists(lockPath()), qPrintable(QString::number(seed) + " " + QString::fromLatin1(readFile(lockPath()).toPercentEncoding())));
+    }
 }
 
 QTEST_GUILESS_MAIN(SettingsSavesTest)

@@ -44,6 +44,12 @@ QStringList ClickLog::lines()
     return seen;
 }
 
+void ClickLog::forget()
+{
+    lines();
+    seen.clear();
+}
+
 bool ClickLog::waitShown(int timeoutMs)
 {
     return QTest::qWaitFor(
@@ -131,7 +137,6 @@ bool Sway::start(QString *why)
     env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-    env.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"), QString::number(specs.size()));
     sway.setProcessEnvironment(env);
     sway.setProcessChannelMode(QProcess::SeparateChannels);
     sway.setStandardOutputFile(dir.filePath(QStringLiteral("sway.log")));
@@ -247,6 +252,21 @@ QImage Sway::screenshot(const QString &output)
     return QImage(file).convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage Sway::settledScreenshot(const QString &output)
+{
+    QImage last = screenshot(output);
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(20);
+        QImage next = screenshot(output);
+        if (next == last)
+            return next;
+        last = next;
+    }
+    return last;
+}
+
+// The window is mapped (in sway's tree) before the focus moves on: the
+// first paint comes before sway has placed it.
 std::unique_ptr<ClickLog> Sway::openClickLog(const QString &output)
 {
     if (!msg({"focus", "output", output}))
@@ -254,11 +274,18 @@ std::unique_ptr<ClickLog> Sway::openClickLog(const QString &output)
     auto log = std::make_unique<ClickLog>(environment());
     if (!log->waitShown(testsupport::scaledTimeout(10000)))
         return nullptr;
-    return log;
+    const QByteArray pid = "\"pid\": " + QByteArray::number(log->pid()) + ",";
+    const bool mapped = QTest::qWaitFor(
+        [&] {
+            QByteArray tree;
+            return msg({"-t", "get_tree"}, &tree) && tree.contains(pid);
+        },
+        testsupport::scaledTimeout(10000));
+    return mapped ? std::move(log) : nullptr;
 }
 
 bool changedPixels(const QImage &image, const QImage &before, const QRect &area, QPointF *centroid, QRect *box,
-                   int *count)
+                   int *count, const QRect &ignore)
 {
     qint64 sumX = 0;
     qint64 sumY = 0;
@@ -267,6 +294,8 @@ bool changedPixels(const QImage &image, const QImage &before, const QRect &area,
     const QRect inside = area & image.rect() & before.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (ignore.contains(x, y))
+                continue;
             const QRgb pixel = image.pixel(x, y);
             const QRgb background = before.pixel(x, y);
             const int diff = qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))

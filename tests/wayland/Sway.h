@@ -30,6 +30,9 @@ public:
     // Waits for a "click X Y" line; the window's position.
     bool waitClick(QPoint *at, int timeoutMs);
     QStringList lines();
+    qint64 pid() const { return process.processId(); }
+    // Drops the lines read so far: waitClick() waits for a new one.
+    void forget();
 
 private:
     QProcess process;
@@ -57,6 +60,9 @@ public:
     bool release();
     // One output's pixels as grim takes them (device pixels), null on failure.
     QImage screenshot(const QString &output);
+    // A screenshot once two in a row agree: the cursor drawn where it was
+    // last put.
+    QImage settledScreenshot(const QString &output);
     // A click logger on `output`, shown; null on failure.
     std::unique_ptr<ClickLog> openClickLog(const QString &output);
 
@@ -75,8 +81,8 @@ private:
 
 // The centroid and bounding box of the pixels of `image` inside `area` that
 // differ from `before` (a screenshot of the same output: the cursor is in
-// both) by more than a little; false if none do.
+// both) by more than a little, but for those in `ignore`; false if none do.
 bool changedPixels(const QImage &image, const QImage &before, const QRect &area, QPointF *centroid, QRect *box,
-                   int *count = nullptr);
+                   int *count = nullptr, const QRect &ignore = QRect());
 
 } // namespace wltest

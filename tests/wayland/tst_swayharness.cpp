@@ -58,7 +58,7 @@ void SwayHarnessTest::clickReachesWindow()
     QPoint at;
     QVERIFY(windows[output]->waitClick(&at, scaledTimeout(5000)));
     QCOMPARE(at, local);
-    windows[output]->lines();
+    windows[output]->forget();
 }
 
 void SwayHarnessTest::screenshotInDevicePixels()

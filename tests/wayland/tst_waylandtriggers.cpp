@@ -18,6 +18,18 @@ namespace {
 const QString kAlreadyRunning = QStringLiteral("Ringcast is already running on this display");
 const QString kStarted = QStringLiteral("Ringcast started");
 
+// Where the animation starts: at the pointer where the overlay finds it (the
+// native overlay); else only that it starts.
+QString playedAt(QPoint at)
+{
+#ifdef RINGCAST_NATIVE_WAYLAND
+    return QStringLiteral("Animation started at position: QPoint(%1,%2)").arg(at.x()).arg(at.y());
+#else
+    Q_UNUSED(at)
+    return QStringLiteral("Animation started at position");
+#endif
+}
+
 std::unique_ptr<wltest::Sway> startSway(QString *why)
 {
     auto sway = std::make_unique<wltest::Sway>(
@@ -56,6 +68,13 @@ private slots:
     void portalHotkeyPlays();
 
 private:
+#ifdef RINGCAST_NATIVE_WAYLAND
+    // Whether the overlay draws about `at` (on the first output, scale 1)
+    // within a few seconds, and nowhere else, against `before`.
+    bool drawnAround(QPoint at, const QImage &before, QString *why);
+#endif
+
+    testsupport::TempConfig config;
     std::unique_ptr<wltest::Sway> sway;
 };
 
@@ -66,10 +85,35 @@ void WaylandTriggersTest::initTestCase()
             QFAIL("sway, swaymsg or grim missing");
         QSKIP("sway, swaymsg or grim missing");
     }
+    // White rings, slowly: time to look.
+    config.write("[General]\ncolorMode=0\nanimationSpeed=1\n");
     QString why;
     sway = startSway(&why);
     QVERIFY2(sway, qPrintable(why));
 }
+
+#ifdef RINGCAST_NATIVE_WAYLAND
+bool WaylandTriggersTest::drawnAround(QPoint at, const QImage &before, QString *why)
+{
+    const QRect around(at - QPoint(100, 100), QSize(200, 200));
+    // The cursor is in the screenshots, and its image may change while the
+    // probe has the pointer: a square about it is left out.
+    const QRect cursor(at - QPoint(40, 40), QSize(80, 80));
+    QPointF centroid;
+    QRect box;
+    int count = 0;
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            return wltest::changedPixels(sway->screenshot(QStringLiteral("HEADLESS-1")), before, QRect(0, 0, 640, 480),
+                                         &centroid, &box, &count, cursor)
+                   && count > 50;
+        },
+        scaledTimeout(3000));
+    *why = QStringLiteral("%1 pixels changed in %2,%3 %4x%5").arg(count).arg(box.x()).arg(box.y()).arg(box.width())
+               .arg(box.height());
+    return seen && around.contains(box);
+}
+#endif
 
 void WaylandTriggersTest::secondStartFindsTheFirst()
 {
@@ -83,6 +127,10 @@ void WaylandTriggersTest::secondStartFindsTheFirst()
     // No session bus here: one word for the portal, one for the shake.
     QCOMPARE(first.countLines(QStringLiteral("No desktop shortcut portal answers")), 1);
     QCOMPARE(first.countLines(QStringLiteral("the mouse shake and double-tap Ctrl are seen only")), 1);
+#ifdef RINGCAST_NATIVE_WAYLAND
+    // Not the X11 overlay's word: this overlay finds the pointer everywhere.
+    QCOMPARE(first.countLines(QStringLiteral("Wayland session: the hotkey and the mouse shake only work")), 0);
+#endif
 }
 
 void WaylandTriggersTest::otherWaylandDisplayRunsItsOwnCopy()
@@ -99,12 +147,21 @@ void WaylandTriggersTest::otherWaylandDisplayRunsItsOwnCopy()
 
 void WaylandTriggersTest::locateReachesTheRunningCopy()
 {
+    // No X display: the request can only go through the Wayland socket.
     RingcastProcess copy(QStringList(), sway->clientEnv());
     QVERIFY(copy.waitForLine(kStarted, scaledTimeout(10000)));
+    const QPoint at(300, 200);
+    QVERIFY(sway->setCursor(at));
+    const QImage before = sway->screenshot(QStringLiteral("HEADLESS-1"));
     RingcastProcess locate({"--locate"}, sway->clientEnv());
     QCOMPARE(locate.waitForExit(10000), 0);
-    QVERIFY(copy.waitForLine(QStringLiteral("Animation started at position"), scaledTimeout(5000)));
+    QVERIFY(copy.waitForLine(playedAt(at), scaledTimeout(5000)));
     QCOMPARE(locate.countLines(QStringLiteral("Animation started")), 0);
+#ifdef RINGCAST_NATIVE_WAYLAND
+    QString why;
+    QVERIFY2(drawnAround(at, before, &why), qPrintable(why));
+#endif
+    QVERIFY(copy.waitForLine(QStringLiteral("Animation finished"), scaledTimeout(10000)));
 }
 
 void WaylandTriggersTest::settingsDialogIsANormalWindow()
@@ -138,10 +195,17 @@ void WaylandTriggersTest::portalHotkeyPlays()
     RingcastProcess copy(QStringList(), sway->clientEnv() << portal.environment());
     QVERIFY(copy.waitForLine(QStringLiteral("Hotkey bound through the shortcut portal: CTRL+ALT+m"),
                              scaledTimeout(10000)));
-    QVERIFY(sway->setCursor(QPoint(200, 150)));
+    const QPoint at(200, 150);
+    QVERIFY(sway->setCursor(at));
+    const QImage before = sway->screenshot(QStringLiteral("HEADLESS-1"));
     portal.say("activate locate");
-    QVERIFY(copy.waitForLine(QStringLiteral("Animation started at position"), scaledTimeout(5000)));
+    QVERIFY(copy.waitForLine(playedAt(at), scaledTimeout(5000)));
     QCOMPARE(copy.countLines(QStringLiteral("No desktop shortcut portal answers")), 0);
+#ifdef RINGCAST_NATIVE_WAYLAND
+    QString why;
+    QVERIFY2(drawnAround(at, before, &why), qPrintable(why));
+#endif
+    QVERIFY(copy.waitForLine(QStringLiteral("Animation finished"), scaledTimeout(10000)));
 }
 
 QTEST_GUILESS_MAIN(WaylandTriggersTest)

@@ -46,6 +46,7 @@ int main()
     wl_display_roundtrip(display);
     if (!globals.manager) {
         std::fputs("virtualpointer: no zwlr_virtual_pointer_manager_v1\n", stderr);
+        wl_display_disconnect(display);
         return 1;
     }
     zwlr_virtual_pointer_v1 *pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);

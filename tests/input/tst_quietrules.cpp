@@ -1,4 +1,4 @@
-#include "input/ShakeGuard.h"
+#include "input/QuietRules.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
 
@@ -20,9 +20,9 @@ enum Shape { Plain, FullScreenState, OverrideRedirect };
 } // namespace
 
 Q_DECLARE_METATYPE(Shape)
-Q_DECLARE_METATYPE(ShakeGuard::Verdict)
+Q_DECLARE_METATYPE(QuietRules::Verdict)
 
-class ShakeGuardTest : public QObject {
+class QuietRulesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,17 +38,17 @@ private slots:
     void anotherClientsKeyboardGrab();
 
 private:
-    ShakeGuard::Verdict check(bool fullScreen, const QStringList &excluded,
+    QuietRules::Verdict check(bool fullScreen, const QStringList &excluded,
                               const QVector<QRect> &monitors = {kScreen});
 
     xsupport::XConnection x;
     xcb_connection_t *connection = nullptr;
-    std::unique_ptr<ShakeGuard> guard;
+    std::unique_ptr<QuietRules> guard;
     uint32_t root = 0;
     QList<unsigned long> windows;
 };
 
-void ShakeGuardTest::initTestCase()
+void QuietRulesTest::initTestCase()
 {
     QVERIFY(x.ok());
     int screen = 0;
@@ -58,16 +58,16 @@ void ShakeGuardTest::initTestCase()
     for (; screen > 0; --screen)
         xcb_screen_next(&it);
     root = it.data->root;
-    guard = std::make_unique<ShakeGuard>(connection);
+    guard = std::make_unique<QuietRules>(connection, QStringLiteral("Mouse shake"));
 }
 
-void ShakeGuardTest::cleanupTestCase()
+void QuietRulesTest::cleanupTestCase()
 {
     guard.reset();
     xcb_disconnect(connection);
 }
 
-void ShakeGuardTest::cleanup()
+void QuietRulesTest::cleanup()
 {
     x.ungrab();
     for (unsigned long window : windows)
@@ -76,13 +76,13 @@ void ShakeGuardTest::cleanup()
     x.setFocus(1); // PointerRoot, the server's own start
 }
 
-ShakeGuard::Verdict ShakeGuardTest::check(bool fullScreen, const QStringList &excluded,
+QuietRules::Verdict QuietRulesTest::check(bool fullScreen, const QStringList &excluded,
                                           const QVector<QRect> &monitors)
 {
     return guard->check({fullScreen, excluded}, {root, monitors});
 }
 
-void ShakeGuardTest::excludedEntry_data()
+void QuietRulesTest::excludedEntry_data()
 {
     QTest::addColumn<QByteArray>("wmClass");
     QTest::addColumn<QStringList>("excluded");
@@ -101,7 +101,7 @@ void ShakeGuardTest::excludedEntry_data()
                                    << QStringList{QString::fromUtf8("SP\xc3\x89L")} << QString::fromUtf8("SP\xc3\x89L");
 }
 
-void ShakeGuardTest::excludedEntry()
+void QuietRulesTest::excludedEntry()
 {
     QFETCH(QByteArray, wmClass);
     QFETCH(QStringList, excluded);
@@ -109,7 +109,7 @@ void ShakeGuardTest::excludedEntry()
     QCOMPARE(::excludedEntry(parseWmClass(wmClass), excluded), entry);
 }
 
-void ShakeGuardTest::focusedWindow_data()
+void QuietRulesTest::focusedWindow_data()
 {
     QTest::addColumn<Shape>("shape");
     QTest::addColumn<QRect>("geometry");
@@ -155,7 +155,7 @@ void ShakeGuardTest::focusedWindow_data()
 
 // One window in the shape asked for, of program "term" (class "TestProgram"),
 // with the focus on it or on a child of it.
-void ShakeGuardTest::focusedWindow()
+void QuietRulesTest::focusedWindow()
 {
     QFETCH(Shape, shape);
     QFETCH(QRect, geometry);
@@ -176,38 +176,38 @@ void ShakeGuardTest::focusedWindow()
     testsupport::LogCapture log;
     QCOMPARE(guard->allows({fullScreenRule, excluded}, {root, monitors}), line.isEmpty());
     QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
-    const ShakeGuard::Verdict expected = line.isEmpty()                    ? ShakeGuard::Verdict::Allowed
-                                         : line.contains("full screen") ? ShakeGuard::Verdict::FullScreen
-                                                                         : ShakeGuard::Verdict::Excluded;
+    const QuietRules::Verdict expected = line.isEmpty()                    ? QuietRules::Verdict::Allowed
+                                         : line.contains("full screen") ? QuietRules::Verdict::FullScreen
+                                                                         : QuietRules::Verdict::Excluded;
     QCOMPARE(check(fullScreenRule, excluded, monitors), expected);
 }
 
-void ShakeGuardTest::heldBackLeavesTheFocusAlone_data()
+void QuietRulesTest::heldBackLeavesTheFocusAlone_data()
 {
     QTest::addColumn<Shape>("shape");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QStringList>("excluded");
-    QTest::addColumn<ShakeGuard::Verdict>("verdict");
+    QTest::addColumn<QuietRules::Verdict>("verdict");
     QTest::addColumn<bool>("touched"); // the grab probe's FocusOut, when it runs
 
     const QRect small(100, 100, 300, 200);
-    QTest::newRow("an excluded program") << Plain << small << QStringList{"term"} << ShakeGuard::Verdict::Excluded << false;
-    QTest::newRow("a full-screen state") << FullScreenState << small << QStringList() << ShakeGuard::Verdict::FullScreen
+    QTest::newRow("an excluded program") << Plain << small << QStringList{"term"} << QuietRules::Verdict::Excluded << false;
+    QTest::newRow("a full-screen state") << FullScreenState << small << QStringList() << QuietRules::Verdict::FullScreen
                                          << false;
     QTest::newRow("override-redirect over the screen")
-        << OverrideRedirect << kScreen << QStringList() << ShakeGuard::Verdict::FullScreen << false;
-    QTest::newRow("allowed: the probe ran") << Plain << small << QStringList{"mpv"} << ShakeGuard::Verdict::Allowed
+        << OverrideRedirect << kScreen << QStringList() << QuietRules::Verdict::FullScreen << false;
+    QTest::newRow("allowed: the probe ran") << Plain << small << QStringList{"mpv"} << QuietRules::Verdict::Allowed
                                             << true;
 }
 
 // A shake held back by the rules that only read never grabs: the focused
 // window, the test's own, sees no FocusOut.
-void ShakeGuardTest::heldBackLeavesTheFocusAlone()
+void QuietRulesTest::heldBackLeavesTheFocusAlone()
 {
     QFETCH(Shape, shape);
     QFETCH(QRect, geometry);
     QFETCH(QStringList, excluded);
-    QFETCH(ShakeGuard::Verdict, verdict);
+    QFETCH(QuietRules::Verdict, verdict);
     QFETCH(bool, touched);
 
     const unsigned long window = x.createWindow(geometry, shape == OverrideRedirect);
@@ -225,7 +225,7 @@ void ShakeGuardTest::heldBackLeavesTheFocusAlone()
 
 // A screen locker's stand-in holds the grab; the guard's own test grab is
 // gone once it has looked, so the locker can still grab after it.
-void ShakeGuardTest::anotherClientsKeyboardGrab()
+void QuietRulesTest::anotherClientsKeyboardGrab()
 {
     const unsigned long window = x.createWindow(QRect(100, 100, 300, 200));
     windows << window;
@@ -234,10 +234,10 @@ void ShakeGuardTest::anotherClientsKeyboardGrab()
     QVERIFY(!guard->allows({false, {}}, {root, {kScreen}}));
     QCOMPARE(log.lines(), QStringList{"Mouse shake ignored: another program holds the keyboard grab"});
     x.ungrab();
-    QCOMPARE(check(false, {}), ShakeGuard::Verdict::Allowed);
+    QCOMPARE(check(false, {}), QuietRules::Verdict::Allowed);
     QVERIFY(x.grabKeyboard(window));
     x.ungrab();
 }
 
-QTEST_GUILESS_MAIN(ShakeGuardTest)
-#include "tst_shakeguard.moc"
+QTEST_GUILESS_MAIN(QuietRulesTest)
+#include "tst_quietrules.moc"

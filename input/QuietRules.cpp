@@ -1,4 +1,4 @@
-#include "input/ShakeGuard.h"
+#include "input/QuietRules.h"
 
 #include <QtDebug>
 
@@ -17,9 +17,12 @@ QString excludedEntry(const WmClass &window, const QStringList &excluded)
     return {};
 }
 
-ShakeGuard::ShakeGuard(xcb_connection_t *connection) : facts(connection) {}
+QuietRules::QuietRules(xcb_connection_t *connection, const QString &trigger)
+    : facts(connection), trigger(trigger)
+{
+}
 
-ShakeGuard::Verdict ShakeGuard::check(const Rules &rules, const Place &place, QString *matched)
+QuietRules::Verdict QuietRules::check(const Rules &rules, const Place &place, QString *matched)
 {
     const bool anyExcluded = std::any_of(rules.excludedPrograms.cbegin(), rules.excludedPrograms.cend(),
                                          [](const QString &name) { return !name.trimmed().isEmpty(); });
@@ -38,20 +41,27 @@ ShakeGuard::Verdict ShakeGuard::check(const Rules &rules, const Place &place, QS
     return facts.keyboardGrabbedElsewhere(place.root) ? Verdict::KeyboardGrabbed : Verdict::Allowed;
 }
 
-bool ShakeGuard::allows(const Rules &rules, const Place &place)
+bool QuietRules::allows(const Rules &rules, const Place &place)
 {
     QString matched;
-    switch (check(rules, place, &matched)) {
+    const Verdict verdict = check(rules, place, &matched);
+    return report(verdict, matched);
+}
+
+bool QuietRules::report(Verdict verdict, const QString &matched) const
+{
+    switch (verdict) {
     case Verdict::Allowed:
         return true;
     case Verdict::KeyboardGrabbed:
-        qDebug() << "Mouse shake ignored: another program holds the keyboard grab";
+        qDebug().noquote() << trigger + QLatin1String(" ignored: another program holds the keyboard grab");
         break;
     case Verdict::FullScreen:
-        qDebug() << "Mouse shake ignored: the focused window is full screen";
+        qDebug().noquote() << trigger + QLatin1String(" ignored: the focused window is full screen");
         break;
     case Verdict::Excluded:
-        qDebug().noquote() << "Mouse shake ignored: the focused window's program is excluded:" << matched;
+        qDebug().noquote() << trigger + QLatin1String(" ignored: the focused window's program is excluded:")
+                           << matched;
         break;
     }
     return false;
