@@ -7,7 +7,7 @@
 // no timer, pointer or clock query in here.
 namespace shake {
 
-// Recent strokes, oldest first: (time in ms since the epoch, direction), the
+// Recent strokes, oldest first: (time in ms on any one clock, direction), the
 // direction +1 for rightwards and -1 for leftwards.
 using History = QVector<QPair<qint64, int>>;
 

@@ -9,28 +9,28 @@ bool ShakePoll::setSettings(const settings::Shake &settings)
     const bool on = current.enableShake;
     if (on == wasOn)
         return false;
-    if (!on && shakeSchedule.state() == ShakeSchedule::State::Resting)
-        hooks.disarm();
+    if (!on && shakeSchedule.watchArmed())
+        io.disarm();
     if (on)
         storePosition();
     shakeSchedule.setEnabled(on);
     return true;
 }
 
-void ShakePoll::setWatch(std::function<bool()> arm, std::function<void()> disarm)
-{
-    hooks.arm = std::move(arm);
-    hooks.disarm = std::move(disarm);
-    shakeSchedule.setCanWatch(bool(hooks.arm));
-}
-
-ShakeSchedule::State ShakePoll::tick()
+ShakeSchedule::State ShakePoll::tick(qint64 now)
 {
     const QPoint before = lastMousePos;
-    poll();
-    if (shakeSchedule.state() == ShakeSchedule::State::Ticking
-        && shakeSchedule.restAfterTick(lastMousePos != before))
+    poll(now);
+    switch (shakeSchedule.afterTick(lastMousePos != before)) {
+    case ShakeSchedule::Next::Arm:
         rest();
+        break;
+    case ShakeSchedule::Next::Disarm:
+        io.disarm();
+        break;
+    case ShakeSchedule::Next::Nothing:
+        break;
+    }
     return shakeSchedule.state();
 }
 
@@ -38,45 +38,38 @@ ShakeSchedule::State ShakePoll::tick()
 // was armed shows there, one after it reaches the watch.
 void ShakePoll::rest()
 {
-    const bool ok = hooks.arm();
-    const bool unchanged = ok && hooks.readPosition() == lastMousePos && screenOfRead() == lastScreen;
+    const bool ok = io.arm();
+    bool unchanged = false;
+    if (ok) {
+        const Read again = io.read();
+        unchanged = again.position == lastMousePos && again.screen == lastScreen;
+    }
     shakeSchedule.armed(ok, unchanged);
     if (ok && !unchanged)
-        hooks.disarm();
+        io.disarm();
 }
 
-bool ShakePoll::moved()
+void ShakePoll::poll(qint64 now)
 {
-    if (!shakeSchedule.moved())
-        return false;
-    hooks.disarm();
-    return true;
-}
-
-void ShakePoll::poll()
-{
+    const Read read = io.read();
     // Off: only follow the pointer, so switching on again never turns the
     // movement made meanwhile into a stroke.
     if (!current.enableShake) {
-        storePosition();
+        store(read);
         return;
     }
-    const QPoint p = hooks.readPosition();
-    const int onScreen = screenOfRead();
-    const bool held = current.ignoreShakeWhileDragging && hooks.buttonHeld && hooks.buttonHeld();
-    const qint64 now = hooks.clock();
-    const int dx = onScreen == lastScreen ? p.x() - lastMousePos.x() : 0;
-    lastScreen = onScreen;
+    const bool held = current.ignoreShakeWhileDragging && read.buttonHeld;
+    const int dx = read.screen == lastScreen ? read.position.x() - lastMousePos.x() : 0;
+    store(read);
     const shake::Outcome outcome = shake::poll(shakeHistory, dx, now,
                                                {current.shakeDistance, current.shakeWindowMs,
                                                 current.shakeAlternations},
                                                held);
-    lastMousePos = p;
     if (!outcome.fired)
         return;
-    const QPoint q = hooks.readPosition();
-    if (hooks.mayStart && !hooks.mayStart())
+    const QPoint q = io.read().position;
+    if (!io.mayStart())
         return;
     qDebug() << "Mouse shake detected (alternations=" << outcome.alternations << ") at position:" << q;
-    hooks.startEffect(q);
+    io.startEffect(q);
 }

@@ -2,12 +2,13 @@
 
 #include "trigger/Entry.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtDebug>
 
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -57,15 +58,7 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(trigger::Entry *entry)
 ShakePollThread::ShakePollThread(trigger::Entry *entry)
     : quiet(link.xcb(), QStringLiteral("Mouse shake")), entry(entry), startNs(monotonicNs())
 {
-    poll.hooks.readPosition = [this] { return pointer(); };
-    poll.hooks.screen = [this] { return lastGroup; };
-    poll.hooks.buttonHeld = [this] { return link.buttonHeld(); };
-    poll.hooks.mayStart = [this] { return allowed(); };
-    poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    // The detection's position is the last read's.
-    poll.hooks.startEffect = [this](const QPoint &) { post(lastNative); };
-    if (link.canWatch())
-        poll.setWatch([this] { return link.arm(); }, [this] { link.disarm(); });
+    poll.setCanWatch(link.canWatch());
 }
 
 // The GUI thread picks the screen and converts, as for a hotkey press, on
@@ -141,22 +134,36 @@ void ShakePollThread::publishScreens()
 // News from the GUI thread are taken right before a tick, so a tick uses
 // the settings of its moment; motion taken during a wait or with a tick's
 // reads is taken after it, as the handler's event loop would deliver it.
+// A tick's time is its grid point, for the detector and for the next one:
+// the clock is read only to time a tick after a wait.
 void ShakePollThread::run()
 {
     while (!stopping) {
-        bool due = false;
-        if (poll.state() == ShakeSchedule::State::Ticking)
-            due = sleepUntilDue();
+        bool isDue = false;
+        if (poll.ticks())
+            isDue = sleepUntilDue();
         else
             waitForEvents();
         takeChanges();
-        if (due && !stopping && poll.state() == ShakeSchedule::State::Ticking
-            && poll.tick() == ShakeSchedule::State::Ticking)
-            timeNextTick();
+        if (isDue && !stopping && poll.ticks()) {
+            poll.tick(due);
+            if (poll.ticks())
+                due = poll.nextTick(due);
+        }
         if (motionQueued) {
             motionQueued = false;
-            if (poll.moved())
+            // Woken: read now; the tick takes that read for its own unless
+            // the watch reports more before it.
+            if (poll.moved()) {
                 timeNextTick();
+                link.readAhead();
+            }
+        }
+        // A refused selection reports nothing: the fixed poll from now.
+        if (poll.watchArmed() && !link.canWatch()) {
+            link.disarm();
+            poll.setCanWatch(false);
+            timeNextTick();
         }
     }
 }
@@ -166,14 +173,10 @@ qint64 ShakePollThread::sinceStartMs() const
     return (monotonicNs() - startNs) / 1000000;
 }
 
-void ShakePollThread::timeNextTick()
-{
-    due = poll.nextTick(sinceStartMs());
-}
-
 void ShakePollThread::takeChanges()
 {
-    if (!news.exchange(false))
+    // A plain load on the tick's path; the exchange only when news came.
+    if (!news.load(std::memory_order_acquire) || !news.exchange(false))
         return;
     std::optional<settings::Shake> settings;
     {
@@ -195,20 +198,22 @@ void ShakePollThread::takeChanges()
 
 // The sleep of a bare poll, with no descriptor to watch: news wait for the
 // tick, and motion reported meanwhile comes in with the tick's reads. False
-// when woken early (a signal).
+// when woken early (a signal). The system call itself: the thread is never
+// cancelled, and glibc's cancellable wrapper costs two atomic updates a tick.
 bool ShakePollThread::sleepUntilDue()
 {
     const qint64 at = startNs + due * 1000000;
     const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
-    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == 0;
+    return syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == 0;
 }
 
 // Resting or off: until raw motion or news come.
 void ShakePollThread::waitForEvents()
 {
-    const bool watching = link.canWatch() && !link.broken();
+    const bool watching = link.armed() && !link.broken();
     pollfd fds[2] = {{mailbox.descriptor(), POLLIN, 0}, {link.descriptor(), POLLIN, 0}};
-    if (::poll(fds, watching ? 2 : 1, -1) <= 0)
+    // The system call itself, as for the sleep.
+    if (syscall(SYS_ppoll, fds, nfds_t(watching ? 2 : 1), nullptr, nullptr, 0) <= 0)
         return;
     if (fds[0].revents & POLLIN)
         mailbox.take();
@@ -226,15 +231,41 @@ bool ShakePollThread::allowed()
     return quiet.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, place);
 }
 
-QPoint ShakePollThread::pointer()
+ShakePoll::Read ShakePollThread::read()
 {
     if (const std::optional<QPoint> native = link.nativePos()) {
         lastNative = *native;
-        lastGroup = qtScreenGroup(link.screen(), link.defaultScreen());
-        lastRead = nativeToLogical(*native, screens.value(lastGroup));
+        lastGroup = link.qtGroup();
+        lastRead = logical(*native);
     }
-    // Motion that came along with the reply is taken up after the tick.
-    if (link.takeEvents(false))
+    // Motion that came along with the reply is taken up after the tick; with
+    // the watch off only stale events can be queued, taken at the next rest.
+    if (link.armed() && link.takeEvents(false))
         motionQueued = true;
-    return lastRead;
+    return {lastRead, lastGroup, link.buttonHeld()};
+}
+
+// As nativeToLogical, the monitor of the last read tried first: one
+// monitor, or a pointer that stays on one, needs no search.
+QPoint ShakePollThread::logical(const QPoint &native)
+{
+    if (lastGroup >= screens.size() || screens.at(lastGroup).isEmpty())
+        return native;
+    const QVector<ScreenScale> &group = screens.at(lastGroup);
+    if (lastScreen >= group.size())
+        lastScreen = 0;
+    const ScreenScale *screen = &group.at(lastScreen);
+    if (group.size() > 1 && !screen->nativeGeometry.contains(native)) {
+        lastScreen = 0;
+        for (int i = 0; i < group.size(); ++i)
+            if (group.at(i).nativeGeometry.contains(native)) {
+                lastScreen = i;
+                break;
+            }
+        screen = &group.at(lastScreen);
+    }
+    if (screen->ratio == 1.0)
+        return native;
+    const QPoint origin = screen->nativeGeometry.topLeft();
+    return origin + (native - origin) / screen->ratio;
 }

@@ -24,8 +24,8 @@ class Entry;
 // bare poll's does, and wakes no other thread; the GUI thread hears only of
 // detections, through the overlay's entry. The thread touches no widget. It measures strokes in
 // Qt's logical pixels, with the screens as the GUI thread last saw them, and
-// rests until raw motion while the pointer does.
-class ShakePollThread final {
+// rests until raw motion while the pointer does. It is the poll's `Io`.
+class ShakePollThread final : private ShakePoll::Io {
 public:
     // Null, with one warning, when the pointer connection or the thread's
     // wake-up cannot be had. `entry` gets the detections; the tick grid
@@ -48,10 +48,18 @@ private:
     void takeChanges();
     bool sleepUntilDue();
     void waitForEvents();
-    QPoint pointer();
+    QPoint logical(const QPoint &native);
     bool allowed();
     qint64 sinceStartMs() const;
-    void timeNextTick();
+    void timeNextTick() { due = poll.nextTick(sinceStartMs()); }
+
+    // ShakePoll::Io, on the thread.
+    ShakePoll::Read read() override;
+    bool mayStart() override { return allowed(); }
+    // The detection's position is the last read's.
+    void startEffect(const QPoint &) override { post(lastNative); }
+    bool arm() override { return link.arm(); }
+    void disarm() override { link.disarm(); }
 
     PointerConnection link;
     QuietRules quiet; // on `link`, at detections
@@ -59,10 +67,11 @@ private:
     const qint64 startNs; // the grid's start on CLOCK_MONOTONIC
     trigger::Mailbox mailbox;
 
-    ShakePoll poll;               // thread only
+    ShakePoll poll{*this};        // thread only
     QVector<QVector<ScreenScale>> screens; // thread only: its copy, per X screen in Qt's numbering
     QPoint lastNative;            // thread only: the last read, X pixels
     int lastGroup = 0;            // thread only: its X screen, in Qt's numbering
+    int lastScreen = 0;           // thread only: the monitor of the last read, in its group
     QPoint lastRead;              // thread only: it in logical pixels; what a failed read repeats
     bool motionQueued = false;    // thread only: raw motion taken during a read
     qint64 due = 0;               // thread only: the next tick, ms since start-up

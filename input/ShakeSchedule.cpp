@@ -1,5 +1,10 @@
 #include "input/ShakeSchedule.h"
 
+namespace {
+// So that a long busy stretch cannot make the still run needed grow without bound.
+constexpr int kMaxRestAfter = 64;
+}
+
 qint64 ShakeSchedule::nextTick(qint64 now)
 {
     // Rounds up, also for a clock before the grid's start.
@@ -10,12 +15,13 @@ qint64 ShakeSchedule::nextTick(qint64 now)
 qint64 ShakeSchedule::scheduleFrom(qint64 now)
 {
     due = qMax(nextTick(now), lastTick + periodMs);
-    if (restEnded) {
-        restEnded = false;
+    if (woken) {
+        woken = false;
         const qint64 skipped = (due - lastTick) / periodMs - 1;
-        // A rest that did not pay: the next needs more still ticks than the
-        // run this one cut short.
-        restAfter = skipped >= restCostTicks ? 1 : stillTicks + int(skipped) + restCostTicks;
+        busyWakes = skipped > 0 ? 0 : busyWakes + 1;
+        // A wait that skipped enough pays for the arming it started from.
+        if (skipped >= restCostTicks)
+            restAfter = 1;
     }
     return due;
 }
@@ -23,7 +29,7 @@ qint64 ShakeSchedule::scheduleFrom(qint64 now)
 void ShakeSchedule::setCanWatch(bool can)
 {
     watchable = can;
-    if (!can && current == State::Resting)
+    if (!can && watchArmed())
         current = State::Ticking;
 }
 
@@ -34,19 +40,34 @@ void ShakeSchedule::setEnabled(bool on)
     else if (current == State::Off)
         current = State::Ticking;
     motionSinceTick = false;
-    restEnded = false;
+    woken = false;
     stillTicks = 0;
     restAfter = 1;
+    busyWakes = 0;
 }
 
-bool ShakeSchedule::restAfterTick(bool positionChanged)
+ShakeSchedule::Next ShakeSchedule::afterTick(bool positionChanged)
 {
     const bool still = !positionChanged && !motionSinceTick;
     motionSinceTick = false;
     lastTick = due;
+    if (current == State::Sampling) {
+        if (busyWakes < busyWakesToTick) {
+            current = State::Resting;
+            return Next::Nothing;
+        }
+        // The pointer moves in every interval: ticking costs less than
+        // the wakes, and the next arming must wait for a longer still run.
+        current = State::Ticking;
+        busyWakes = 0;
+        stillTicks = 0;
+        restAfter = qMin(restAfter + restCostTicks, kMaxRestAfter);
+        return Next::Disarm;
+    }
     // Counted only as far as it matters, so that it cannot overflow.
     stillTicks = still ? qMin(stillTicks + 1, restAfter) : 0;
-    return current == State::Ticking && watchable && still && stillTicks >= restAfter;
+    const bool rest = current == State::Ticking && watchable && still && stillTicks >= restAfter;
+    return rest ? Next::Arm : Next::Nothing;
 }
 
 void ShakeSchedule::armed(bool ok, bool unchanged)
@@ -69,7 +90,7 @@ bool ShakeSchedule::moved()
     motionSinceTick = true;
     if (current != State::Resting)
         return false;
-    current = State::Ticking;
-    restEnded = true;
+    current = State::Sampling;
+    woken = true;
     return true;
 }

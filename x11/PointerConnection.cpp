@@ -1,6 +1,7 @@
 #include "x11/PointerConnection.h"
 
 #include "x11/RawInput.h"
+#include "x11/ScreenScale.h"
 #include "x11/XcbPtr.h"
 
 #include <xcb/xcb.h>
@@ -42,28 +43,66 @@ int PointerConnection::descriptor() const
 
 std::optional<QPoint> PointerConnection::nativePos()
 {
-    if (root == 0 || broken())
+    if (root == 0)
         return std::nullopt;
-    // A server that has gone fails the write with EPIPE (SIGPIPE is ignored
-    // at start-up) and leaves no reply.
-    const XcbPtr<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, roots[current]), nullptr));
+    if (ahead) {
+        const xcb_query_pointer_cookie_t early{*ahead};
+        ahead.reset();
+        const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, early, nullptr));
+        if (reply && !movedSince(early.sequence))
+            return take(*reply, early.sequence);
+    }
+    // A failed connection (or a server that has gone: the write fails with
+    // EPIPE, SIGPIPE is ignored at start-up) leaves no reply.
+    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(connection, roots[current]);
+    const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, cookie, nullptr));
     if (!reply)
         return std::nullopt;
+    return take(*reply, cookie.sequence);
+}
+
+std::optional<QPoint> PointerConnection::take(const xcb_query_pointer_reply_t &reply, unsigned int sequence)
+{
+    readSequence = sequence;
     // On another X screen the reply names its root, and the position is on it.
-    if (!reply->same_screen && roots.contains(reply->root))
-        current = roots.indexOf(reply->root);
-    buttons = (reply->mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
-                              | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
+    if (!reply.same_screen && roots.contains(reply.root)) {
+        current = roots.indexOf(reply.root);
+        group = qtScreenGroup(current, firstScreen);
+    }
+    buttons = (reply.mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
+                             | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5))
               != 0;
-    return QPoint(reply->root_x, reply->root_y);
+    return QPoint(reply.root_x, reply.root_y);
+}
+
+void PointerConnection::readAhead()
+{
+    if (root == 0 || ahead || !watching)
+        return;
+    ahead = xcb_query_pointer(connection, roots[current]).sequence;
+    xcb_flush(connection);
+}
+
+// Whether the events that came with the early reply report motion or a
+// button after it. They are all taken: a fresh read covers them.
+bool PointerConnection::movedSince(unsigned int sequence)
+{
+    const unsigned int read = readSequence;
+    const bool wake = pendingWake, wasRefused = refused;
+    pendingWake = false;
+    readSequence = sequence;
+    const bool moved = takeEvents(false);
+    readSequence = read;
+    // A refusal still wakes the poll at its next takeEvents.
+    pendingWake = wake || refused != wasRefused;
+    return moved;
 }
 
 // Unchecked: a refusal comes back as an error before the reply to the read
 // that follows the arming, which saves a round trip on every rest.
 bool PointerConnection::arm()
 {
-    if (!canWatch() || refused)
+    if (!canWatch())
         return false;
     select(true);
     return true;
@@ -71,20 +110,31 @@ bool PointerConnection::arm()
 
 void PointerConnection::disarm()
 {
-    if (canWatch())
+    if (ahead) {
+        xcb_discard_reply(connection, *ahead);
+        ahead.reset();
+    }
+    if (inputOpcode != 0)
         select(false);
 }
 
+// Buttons too: a click without motion changes the held button a tick reads.
 void PointerConnection::select(bool on)
 {
-    x11::selectRaw(connection, {root}, on ? x11::rawBit(x11::kRawMotion) : 0);
+    watching = on;
+    const uint32_t mask = x11::rawBit(x11::kRawMotion) | x11::rawBit(x11::kRawButtonPress)
+                          | x11::rawBit(XCB_INPUT_RAW_BUTTON_RELEASE);
+    x11::selectRaw(connection, {root}, on ? mask : 0);
 }
 
 bool PointerConnection::takeEvents(bool fromSocket)
 {
-    bool wake = false;
-    while (const XcbPtr<xcb_generic_event_t> owned{fromSocket ? xcb_poll_for_event(connection)
-                                                               : xcb_poll_for_queued_event(connection)}) {
+    bool wake = pendingWake;
+    pendingWake = false;
+    // One read of the socket: a second would only find it empty.
+    for (XcbPtr<xcb_generic_event_t> owned{fromSocket ? xcb_poll_for_event(connection)
+                                                       : xcb_poll_for_queued_event(connection)};
+         owned; owned.reset(xcb_poll_for_queued_event(connection))) {
         const xcb_generic_event_t *event = owned.get();
         const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
         if (event->response_type == 0 && error->major_code == inputOpcode
@@ -92,8 +142,13 @@ bool PointerConnection::takeEvents(bool fromSocket)
             refused = true;
             wake = true;
         }
+        // An event carries the last request the server had answered: from the
+        // last read's on, the read did not see what it reports.
+        if (wake || int32_t(event->full_sequence - readSequence) < 0)
+            continue;
         const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode);
-        wake = wake || (raw && raw->type == x11::kRawMotion);
+        wake = raw && (raw->type == x11::kRawMotion || raw->type == x11::kRawButtonPress
+                       || raw->type == XCB_INPUT_RAW_BUTTON_RELEASE);
     }
     return wake;
 }

@@ -10,22 +10,23 @@
 // The shake poll as its thread drives it, under the test's clock and with
 // the test's pointer: a tick is due on the 20 ms grid while the poll ticks,
 // none while it rests or is off; a detection starts `overlay` at once.
-class PollDriver {
+class PollDriver final : public ShakePoll::Io {
 public:
     // The first settings come from the store, as the thread's first do; the
-    // pointer is read then, so `pointer` must answer already.
+    // pointer is read then, so `pointer` must answer already. `clock` gives
+    // each tick its time (the thread's is the tick's grid point); none: `now`.
     PollDriver(Ringcast *overlay, std::function<QPoint()> pointer, std::function<qint64()> clock = {})
+        : readPosition(std::move(pointer)), clock(std::move(clock)), overlay(overlay)
     {
-        poll.hooks.readPosition = std::move(pointer);
-        poll.hooks.clock = clock ? std::move(clock) : [] { return qint64(1700000000000); };
-        poll.hooks.startEffect = [overlay](const QPoint &position) { overlay->startAnimation(position); };
         reload();
     }
 
     // A motion watch: `arm` and `disarm` as the pointer connection's.
     void setWatch(std::function<bool()> arm, std::function<void()> disarm)
     {
-        poll.setWatch(std::move(arm), std::move(disarm));
+        armWatch = std::move(arm);
+        disarmWatch = std::move(disarm);
+        poll.setCanWatch(bool(armWatch));
     }
 
     void reload() { apply(settings::read(settings::Store()).shake); }
@@ -35,11 +36,12 @@ public:
             due = poll.nextTick(now);
     }
 
-    bool ticking() const { return poll.state() == ShakeSchedule::State::Ticking; }
+    bool ticking() const { return poll.ticks(); }
     // One tick, due or not, at `now`.
     void tick()
     {
-        if (poll.tick() == ShakeSchedule::State::Ticking)
+        poll.tick(clock ? clock() : now);
+        if (poll.ticks())
             due = poll.nextTick(now);
     }
     // The watch reported motion.
@@ -49,7 +51,27 @@ public:
             due = poll.nextTick(now);
     }
 
-    ShakePoll poll;
+    // The poll's reads and calls.
+    ShakePoll::Read read() override
+    {
+        return {readPosition(), screen ? screen() : 0, buttonHeld && buttonHeld()};
+    }
+    bool mayStart() override { return !allowed || allowed(); }
+    void startEffect(const QPoint &position) override { overlay->startAnimation(position); }
+    bool arm() override { return armWatch(); }
+    void disarm() override { disarmWatch(); }
+
+    std::function<QPoint()> readPosition;
+    std::function<int()> screen;      // the X screen of each read; none: always 0
+    std::function<bool()> buttonHeld; // at each read; none: never
+    std::function<bool()> allowed;    // at a detection; none: every one fires
+    std::function<qint64()> clock;
+    ShakePoll poll{*this};
     qint64 now = 0; // ms since start-up: the grid's clock
     qint64 due = 0; // the next tick while ticking
+
+private:
+    Ringcast *overlay;
+    std::function<bool()> armWatch;
+    std::function<void()> disarmWatch;
 };

@@ -34,7 +34,6 @@ private:
     std::unique_ptr<PollDriver> handler;
     QList<QPoint> reads; // what the next pointer reads return; the last one repeats
     qint64 now = 0;
-    int clockReads = 0;
 };
 
 void ShakePollTest::start(const QByteArray &settings)
@@ -44,11 +43,10 @@ void ShakePollTest::start(const QByteArray &settings)
     reads = {QPoint(0, 0)};
     handler = std::make_unique<PollDriver>(
         overlay.get(), [this] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); },
-        [this] { ++clockReads; return now; });
+        [this] { return now; });
     // Settle at x 0 long ago, so whatever the constructor read is gone by the
     // first stroke of the test.
     tick(-1000000, QPoint(0, 0));
-    clockReads = 0;
     log = std::make_unique<testsupport::LogCapture>();
 }
 
@@ -166,18 +164,15 @@ void ShakePollTest::disabledThenReenabled()
 
     config.write("[General]\nenableShake=false\n");
     handler->reload();
-    clockReads = 0;
     tick(220, QPoint(900, 0));
     tick(240, QPoint(-900, 0));
     tick(260, QPoint(0, 0));
-    QCOMPARE(clockReads, 0);
     QCOMPARE(detections(), QStringList());
 
     config.write("[General]\nenableShake=true\n");
     handler->reload();
     tick(reenabledAt, QPoint(0, 0)); // no movement since the last poll, though 80 px since the last stroke
     tick(reenabledAt + 20, QPoint(-100, 0));
-    QCOMPARE(clockReads, 2);
     QCOMPARE(detections(), expected);
 }
 
@@ -212,8 +207,8 @@ void ShakePollTest::rules()
     QFETCH(bool, fires);
     start(settings);
     int asks = 0;
-    handler->poll.hooks.buttonHeld = [&held] { return held; };
-    handler->poll.hooks.mayStart = [&asks, allowed] {
+    handler->buttonHeld = [&held] { return held; };
+    handler->allowed = [&asks, allowed] {
         ++asks;
         return allowed;
     };
@@ -242,7 +237,7 @@ void ShakePollTest::anotherScreen()
     QFETCH(QStringList, expected);
     start(QByteArray());
     int screen = 0;
-    handler->poll.hooks.screen = [&screen] { return screen; };
+    handler->screen = [&screen] { return screen; };
     tick(0, QPoint(80, 10));
     tick(100, QPoint(0, 10));
     tick(200, QPoint(80, 10));

@@ -18,6 +18,7 @@ namespace {
 struct Move {
     qint64 time; // ms since start-up
     QPoint position;
+    bool held = false; // a button down from then on
 };
 // Sorted by time; the pointer is at kHome before the first move.
 using Trace = QVector<Move>;
@@ -93,6 +94,7 @@ struct Run {
     int ticks = 0;
     int tailTicks = 0; // of them, after the last move
     int arms = 0;
+    int wakes = 0; // rests ended by the watch
 };
 
 // Keeps an eye on the schedule while the runs go: filled by the watch checks.
@@ -106,11 +108,12 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
     int next = 0; // first move after `now`
     Run result;
     QPoint lastRead = kHome;
-    const auto at = [&] {
+    const auto move = [&] {
         while (next < trace.size() && trace.at(next).time <= now)
             ++next;
-        return next == 0 ? kHome : trace.at(next - 1).position;
+        return next == 0 ? Move{0, kHome} : trace.at(next - 1);
     };
+    const auto at = [&] { return move().position; };
     // Off, then on: switching on stores the trace's first position.
     const QByteArray settings = config.read();
     config.write("[General]\nenableShake=false\n");
@@ -124,6 +127,7 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
             return p;
         },
         [&] { return 1700000000000 + now; });
+    driver.buttonHeld = [&] { return move().held; };
     if (watch)
         watch->attach(driver);
     config.write(settings);
@@ -132,15 +136,16 @@ Run run(const Trace &trace, FakeWatch *watch, const testsupport::TempConfig &con
     const qint64 end = trace.isEmpty() ? 1000 : trace.last().time + 1000;
     int logged = 0;
     while (now <= end) {
-        if (driver.ticking() == (watch && watch->armed))
-            violations << QStringLiteral("at %1: the poll ticks %2, the watch is armed %3")
-                              .arg(now).arg(driver.ticking()).arg(watch && watch->armed);
+        if (driver.poll.watchArmed() != (watch && watch->armed))
+            violations << QStringLiteral("at %1: the poll counts on the watch %2, the watch is armed %3")
+                              .arg(now).arg(driver.poll.watchArmed()).arg(watch && watch->armed);
         if (!driver.ticking()) {
             at();
             if (next == trace.size())
                 break;
             now = driver.now = trace.at(next).time;
             driver.moved();
+            result.wakes += driver.ticking();
         } else {
             now = driver.now = driver.due;
             driver.tick();
@@ -176,7 +181,7 @@ private slots:
     void sameDetectionsAsTheFixedPoll();
     void restsOnlyWhereTheyPay_data();
     void restsOnlyWhereTheyPay();
-    void unpaidRestWaitsForALongerStill();
+    void busyWakesReturnToTheFixedPoll();
 
 private:
     testsupport::TempConfig config;
@@ -212,13 +217,13 @@ void ShakeScheduleTest::scheduleKeepsToTheGrid()
     ShakeSchedule schedule;
     schedule.setEnabled(true);
     QCOMPARE(schedule.scheduleFrom(0), qint64(20)); // start-up is no tick
-    schedule.restAfterTick(true);
+    schedule.afterTick(true);
     QCOMPARE(schedule.scheduleFrom(20), qint64(40)); // the tick ran on time
-    schedule.restAfterTick(true);
+    schedule.afterTick(true);
     QCOMPARE(schedule.scheduleFrom(39), qint64(60)); // or 1 ms early
-    schedule.restAfterTick(true);
+    schedule.afterTick(true);
     QCOMPARE(schedule.scheduleFrom(95), qint64(100)); // or late: the next point
-    schedule.restAfterTick(true);
+    schedule.afterTick(true);
     // A wake in the tick's own ms waits for the next point, not now + 20.
     QCOMPARE(schedule.scheduleFrom(100), qint64(120));
     QCOMPARE(schedule.scheduleFrom(3333), qint64(3340));
@@ -226,20 +231,31 @@ void ShakeScheduleTest::scheduleKeepsToTheGrid()
 
 void ShakeScheduleTest::restsOnlyAfterAStillTick()
 {
+    using Next = ShakeSchedule::Next;
     ShakeSchedule schedule;
     schedule.setEnabled(true);
-    QVERIFY(!schedule.restAfterTick(false)); // no watch: the fixed poll
+    QCOMPARE(schedule.afterTick(false), Next::Nothing); // no watch: the fixed poll
     schedule.setCanWatch(true);
-    QVERIFY(!schedule.restAfterTick(true));
-    QVERIFY(schedule.restAfterTick(false));
+    QCOMPARE(schedule.afterTick(true), Next::Nothing);
+    QCOMPARE(schedule.afterTick(false), Next::Arm);
     schedule.armed(true, true);
     QCOMPARE(schedule.state(), ShakeSchedule::State::Resting);
     QVERIFY(schedule.moved());
-    QCOMPARE(schedule.state(), ShakeSchedule::State::Ticking);
-    QVERIFY(!schedule.moved()); // already ticking
-    // Motion since the tick before keeps the next still tick from resting.
-    QVERIFY(!schedule.restAfterTick(false));
-    QVERIFY(schedule.restAfterTick(false));
+    QCOMPARE(schedule.state(), ShakeSchedule::State::Sampling);
+    QVERIFY(!schedule.moved()); // a tick is due already
+    schedule.scheduleFrom(1000);
+    // The sampled tick rests again at once: the watch stays armed, and any
+    // motion after its read reports.
+    QCOMPARE(schedule.afterTick(true), Next::Nothing);
+    QCOMPARE(schedule.state(), ShakeSchedule::State::Resting);
+    // Motion since the tick before keeps a still tick of the fixed poll from arming.
+    ShakeSchedule fixed;
+    fixed.setEnabled(true);
+    fixed.setCanWatch(true);
+    fixed.afterTick(true);
+    QVERIFY(!fixed.moved());
+    QCOMPARE(fixed.afterTick(false), Next::Nothing);
+    QCOMPARE(fixed.afterTick(false), Next::Arm);
 }
 
 // Between the still tick's read and the arming the pointer moved: no raw
@@ -364,6 +380,19 @@ void ShakeScheduleTest::sameDetectionsAsTheFixedPoll_data()
     QTest::newRow("still for minutes, then a shake")
         << defaults << strokes(5 * 60 * 1000, 40, 5, {100, 0}) << 1;
     QTest::newRow("still from the start") << defaults << Trace() << 0;
+    // A click without motion between strokes clears them in the fixed poll:
+    // the watch reports buttons too.
+    const Trace before = strokes(1000, 40, 3, {100, 0});
+    const Trace after = strokes(1400, 40, 2, {-100, 0}, kHome + QPoint(100, 0));
+    QTest::newRow("strokes across a pause") << defaults << before + after << 1;
+    QTest::newRow("strokes across a click")
+        << defaults
+        << before + Trace{{1200, kHome + QPoint(100, 0), true}, {1300, kHome + QPoint(100, 0), false}} + after
+        << 0;
+    QTest::newRow("a click in one interval")
+        << defaults
+        << before + Trace{{1203, kHome + QPoint(100, 0), true}, {1217, kHome + QPoint(100, 0), false}} + after
+        << 1;
     for (const quint32 seed : {1u, 2u, 3u})
         QTest::addRow("wandering, seed %u", seed) << defaults << wandering(seed, 60000) << -1;
 }
@@ -391,25 +420,28 @@ void ShakeScheduleTest::sameDetectionsAsTheFixedPoll()
 void ShakeScheduleTest::restsOnlyWhereTheyPay_data()
 {
     QTest::addColumn<int>("stepMs");
-    QTest::addColumn<bool>("resting");
+    QTest::addColumn<bool>("waiting");
     // One pixel every `stepMs` for ten seconds: each move leaves a run of
-    // still ticks, which a rest pays for only when it is long enough.
+    // still grid points, which waiting for the move skips; with a move in
+    // every interval the wakes are a loss, and the poll ticks.
     QTest::newRow("every 15 ms") << 15 << false;
     QTest::newRow("every 30 ms") << 30 << false;
-    QTest::newRow("every 50 ms") << 50 << false;
-    QTest::newRow("every 70 ms") << 70 << false;
+    QTest::newRow("every 50 ms") << 50 << true;
+    QTest::newRow("every 70 ms") << 70 << true;
     QTest::newRow("every 100 ms") << 100 << true;
     QTest::newRow("every 230 ms") << 230 << true;
     QTest::newRow("every second") << 1000 << true;
 }
 
-// A rest is worth what its ticks cost: the resting poll, counting each rest
-// at restCostTicks ticks, costs no more than the fixed poll at any speed,
-// but for the one rest it may lose finding out.
+// Waiting is worth what its ticks cost: counting each arming from the fixed
+// poll at restCostTicks ticks and each wake at half a tick (no round trip),
+// the event-woken poll costs no more than the fixed poll at any speed, but
+// for the one arming and the wakes it may lose finding out; where it waits it ticks at
+// most at each move's grid point.
 void ShakeScheduleTest::restsOnlyWhereTheyPay()
 {
     QFETCH(int, stepMs);
-    QFETCH(bool, resting);
+    QFETCH(bool, waiting);
     const Trace trace = dragging(0, stepMs, 10000 / stepMs);
     const Run fixed = run(trace, nullptr, config);
     FakeWatch watch;
@@ -417,37 +449,55 @@ void ShakeScheduleTest::restsOnlyWhereTheyPay()
     QCOMPARE(woken.detections, fixed.detections);
     // While the pointer moves; the still second after it is one rest.
     const int rests = woken.arms - 1;
-    const int cost = woken.ticks - woken.tailTicks + ShakeSchedule::restCostTicks * rests;
+    const double cost = woken.ticks - woken.tailTicks + ShakeSchedule::restCostTicks * rests + 0.5 * woken.wakes;
     const int fixedCost = fixed.ticks - fixed.tailTicks;
-    qInfo("%d ticks and %d rests against %d ticks", cost, rests, fixedCost);
-    QVERIFY2(cost <= fixedCost + ShakeSchedule::restCostTicks,
+    qInfo("%d ticks, %d armings and %d wakes against %d ticks", woken.ticks - woken.tailTicks, rests, woken.wakes,
+          fixedCost);
+    QVERIFY2(cost <= fixedCost + ShakeSchedule::restCostTicks + 0.5 * ShakeSchedule::busyWakesToTick,
              qPrintable(QStringLiteral("%1 against %2").arg(cost).arg(fixedCost)));
-    QCOMPARE(rests > 5, resting);
+    QCOMPARE(woken.wakes > 5, waiting);
+    if (waiting)
+        QVERIFY(woken.ticks - woken.tailTicks <= trace.size() + 1);
 }
 
-void ShakeScheduleTest::unpaidRestWaitsForALongerStill()
+// Wakes that skip no grid point cost more than the ticks: after a few the
+// poll disarms, and it arms again only after a longer still run, until a
+// wait skips enough ticks to pay for the arming.
+void ShakeScheduleTest::busyWakesReturnToTheFixedPoll()
 {
+    using Next = ShakeSchedule::Next;
     ShakeSchedule schedule;
     schedule.setEnabled(true);
     schedule.setCanWatch(true);
     qint64 now = schedule.scheduleFrom(0);
-    QVERIFY(schedule.restAfterTick(false)); // one still tick is enough at first
+    QCOMPARE(schedule.afterTick(false), Next::Arm); // one still tick is enough at first
     schedule.armed(true, true);
-    QVERIFY(schedule.moved());
-    now = schedule.scheduleFrom(now + 30); // woken at once: one tick skipped
-    QCOMPARE(schedule.stillTicksToRest(), 1 + 1 + ShakeSchedule::restCostTicks);
-    QVERIFY(!schedule.restAfterTick(true));
+    for (int wake = 1; wake <= ShakeSchedule::busyWakesToTick; ++wake) {
+        QVERIFY(schedule.moved());
+        now = schedule.scheduleFrom(now + 1); // the very next grid point
+        const Next next = schedule.afterTick(true);
+        QCOMPARE(next, wake < ShakeSchedule::busyWakesToTick ? Next::Nothing : Next::Disarm);
+    }
+    QCOMPARE(schedule.state(), ShakeSchedule::State::Ticking);
+    QCOMPARE(schedule.stillTicksToRest(), 1 + ShakeSchedule::restCostTicks);
     for (int i = 1; i < schedule.stillTicksToRest(); ++i) {
         now = schedule.scheduleFrom(now);
-        QVERIFY(!schedule.restAfterTick(false));
+        QCOMPARE(schedule.afterTick(false), Next::Nothing);
     }
     now = schedule.scheduleFrom(now);
-    QVERIFY(schedule.restAfterTick(false));
+    QCOMPARE(schedule.afterTick(false), Next::Arm);
     schedule.armed(true, true);
+    // A wait that skipped a tick pays its wake but not the arming.
     QVERIFY(schedule.moved());
-    // A rest that paid: one still tick rests again.
-    now = schedule.scheduleFrom(now + 20 * (ShakeSchedule::restCostTicks + 1));
+    now = schedule.scheduleFrom(now + 2 * ShakeSchedule::periodMs);
+    QCOMPARE(schedule.afterTick(true), Next::Nothing);
+    QCOMPARE(schedule.stillTicksToRest(), 1 + ShakeSchedule::restCostTicks);
+    // One that skipped enough makes a single still tick enough again.
+    QVERIFY(schedule.moved());
+    now = schedule.scheduleFrom(now + ShakeSchedule::periodMs * (ShakeSchedule::restCostTicks + 1));
     QCOMPARE(schedule.stillTicksToRest(), 1);
+    QCOMPARE(schedule.afterTick(true), Next::Nothing);
+    QCOMPARE(schedule.state(), ShakeSchedule::State::Resting);
 }
 
 QTEST_MAIN(ShakeScheduleTest)

@@ -53,6 +53,9 @@ private slots:
     void buttonsComeWithTheReply();
     void reportsMotionWhileArmed_data();
     void reportsMotionWhileArmed();
+    void reportsAClickWithoutMotion();
+    void readAheadStandsUntilMotion_data();
+    void readAheadStandsUntilMotion();
 
 private:
     xsupport::XConnection x;
@@ -140,7 +143,7 @@ void PointerConnectionTest::reportsMotionWhileArmed_data()
     QTest::addColumn<bool>("readBefore"); // a read brings the event in with its reply
     QTest::addColumn<bool>("reported");
     QTest::newRow("motion") << true << false << false << true;
-    QTest::newRow("motion before a read") << true << false << true << true;
+    QTest::newRow("motion before a read is the read's") << true << false << true << false;
     QTest::newRow("disarmed") << false << false << false << false;
     QTest::newRow("a warp is no motion") << true << true << false << false;
 }
@@ -172,6 +175,61 @@ void PointerConnectionTest::reportsMotionWhileArmed()
         x.movePointer(100, 100);
         QVERIFY(!moved(link, 300));
     }
+}
+
+// A click changes the held button that the next read gives, without motion.
+void PointerConnectionTest::reportsAClickWithoutMotion()
+{
+    x.movePointer(100, 100);
+    PointerConnection link;
+    QVERIFY(link.arm());
+    link.nativePos();
+    link.takeEvents(false);
+    x.button(1, true);
+    QVERIFY(moved(link, 500));
+    x.button(1, false);
+    QVERIFY(moved(link, 500));
+    link.disarm();
+}
+
+void PointerConnectionTest::readAheadStandsUntilMotion_data()
+{
+    QTest::addColumn<bool>("moveAfter");
+    QTest::addColumn<bool>("disarmFirst");
+    // A warp reaches no watch: the early read is what the tick gets.
+    QTest::newRow("no motion, a warp: the early read") << false << false;
+    QTest::newRow("motion after it: read anew") << true << false;
+    QTest::newRow("disarmed: dropped") << false << true;
+}
+
+// The early read stands for the tick's while the watch reports nothing
+// after it; motion after it makes the tick read anew.
+void PointerConnectionTest::readAheadStandsUntilMotion()
+{
+    QFETCH(bool, moveAfter);
+    QFETCH(bool, disarmFirst);
+    x.movePointer(100, 100);
+    PointerConnection link;
+    QVERIFY(link.arm());
+    link.nativePos();
+    link.takeEvents(false);
+    link.readAhead();
+    QTest::qWait(50); // the early reply arrives
+    if (disarmFirst) {
+        link.disarm();
+        x.movePointer(250, 150);
+        QCOMPARE(link.nativePos(), std::optional<QPoint>(QPoint(250, 150)));
+        return;
+    }
+    if (moveAfter)
+        x.movePointer(300, 200);
+    else
+        x.warpPointer(300, 200);
+    QTest::qWait(50); // and the motion's event after it
+    QCOMPARE(link.nativePos(), std::optional<QPoint>(moveAfter ? QPoint(300, 200) : QPoint(100, 100)));
+    // What came before this read is in it.
+    QVERIFY(!link.takeEvents(false));
+    link.disarm();
 }
 
 QTEST_MAIN(PointerConnectionTest)
