@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 
 #include <functional>
@@ -25,6 +26,17 @@ constexpr qint64 kEffectHoldMs = 10000;
 enum EffectKind { Rings = 0, Burst = 1, Fountain = 2 };
 constexpr int kEffectCount = 3; // the random draw's range
 
+// The particles' physics, per tick, at the default size: Burst discs slow
+// down; Fountain stars are pulled down (px/s added) and slow down less.
+constexpr double kBurstDamping = 0.99;
+constexpr double kFountainPull = 4.8;
+constexpr double kFountainDamping = 0.995;
+
+// The box, about the pointer, that every particle of `kind` stays in for its
+// whole life at the default size (scale 1); empty for the rings. The
+// particles' own size is not in it.
+QRectF particleBounds(int kind);
+
 struct Particle {
     QPointF position; // widget coordinates, px
     QPointF velocity; // px/s, y grows downward
@@ -44,10 +56,15 @@ public:
     // draw and its hold; nullopt gives the choice back to the draw.
     void forceEffect(std::optional<EffectKind> kind);
 
-    // A fresh animation in a window of `window` size: the effect drawn or
-    // kept, its particles at the window's centre, the countdown at
-    // `effectiveRadius`.
-    void start(const QSize &window, int effectiveRadius);
+    // The effect kind of the next start, drawn or kept by the hold (or the
+    // forced one); start() plays it.
+    int chooseEffect();
+    // A fresh animation of the chosen kind: its particles at `pointer`
+    // (window coordinates), flying `particleScale` times as far as at the
+    // default size, the countdown at `effectiveRadius`.
+    void start(const QPointF &pointer, int effectiveRadius, double particleScale = 1.0);
+    // Moves every particle by `offset`: the window moved under them.
+    void shift(const QPointF &offset);
     // One tick: the countdown lowered by `speed`, the particles moved and
     // aged. False once nothing is left to show; the countdown is then 0.
     bool advance(int speed);
@@ -58,8 +75,7 @@ public:
 
 private:
     int randomBelow(int bound);
-    void chooseEffect();
-    void makeParticles(const QSize &window);
+    void makeParticles(const QPointF &pointer);
     void advanceParticles();
 
     int currentRadius = 0; // may go below 0 while particles live on
@@ -70,6 +86,7 @@ private:
     std::function<qint64()> clock;
     QRandomGenerator *random;
     std::optional<int> forcedEffect;
+    double scale = 1.0; // the particles' speeds and pull, against the default size
 };
 
 } // namespace animation

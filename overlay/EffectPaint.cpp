@@ -303,6 +303,48 @@ void paint(QPainter &painter, const Frame &frame)
     paint(painter, frame, strokeLine, nullptr);
 }
 
+QRectF extent(const Frame &frame)
+{
+    if (frame.effect == animation::Rings) {
+        const qint64 outer = ringRadius(frame.radius, frame.effectiveRadius, 0);
+        const qint64 r = std::min<qint64>(outer, frame.effectiveRadius);
+        if (r <= 0)
+            return {};
+        const double reach = double(r) + kRingReach;
+        return QRectF(frame.centre.x() - reach, frame.centre.y() - reach, 2 * reach, 2 * reach);
+    }
+    if (!frame.particles || frame.particles->empty()
+        || (frame.effect != animation::Burst && frame.effect != animation::Fountain))
+        return {};
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const animation::Particle &p : *frame.particles) {
+        left = std::min(left, p.position.x());
+        right = std::max(right, p.position.x());
+        top = std::min(top, p.position.y());
+        bottom = std::max(bottom, p.position.y());
+    }
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return {};
+    return QRectF(QPointF(left, top), QPointF(right, bottom))
+        .adjusted(-kParticleReach, -kParticleReach, kParticleReach, kParticleReach);
+}
+
+void paintBlended(QImage &image, const Frame &frame, const QRect &area)
+{
+    const QRect part = area & image.rect();
+    if (part.isEmpty())
+        return;
+    const qsizetype stride = image.bytesPerLine();
+    uchar *bits = image.bits();
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    const qreal ratio = image.devicePixelRatio();
+    QPainter painter(&image);
+    painter.setClipRect(QRectF(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, frame);
+}
+
 void paintBlended(QImage &image, const Frame &frame)
 {
     image.fill(Qt::transparent);

@@ -30,6 +30,11 @@ constexpr int kShapeAlpha = 64;
 constexpr double kLineHalfWidth = 1.5;
 constexpr double kDiscRadius = 3.0; // a Burst particle, px
 constexpr double kStarOuter = 4.0;  // a Fountain particle's points, px
+// How far beyond a ring's circle, or a particle's centre, anything of it
+// is drawn, px: the line or the particle, its outline, a pixel of slack.
+constexpr double kOutlineWidth = 1.0;
+constexpr double kRingReach = kLineHalfWidth + kOutlineWidth + 1.0;
+constexpr double kParticleReach = kStarOuter + kOutlineWidth + 1.0;
 
 // A premultiplied pixel as a shaped window shows it: opaque in its own
 // colour where it is at least kShapeAlpha opaque, else empty.
@@ -117,8 +122,14 @@ void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const 
 // How a plain painter strokes a ring's line.
 void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
 
+// The rectangle (the frame's own pixels) that holds everything `frame`
+// draws; empty when it draws nothing.
+QRectF extent(const Frame &frame);
+
 // Paints `frame` over the whole of `image` (device pixels, its device pixel
 // ratio set) for a window that a compositing manager blends: antialiased.
 void paintBlended(QImage &image, const Frame &frame);
+// The same over `area` (device pixels) only: the rest of `image` stays.
+void paintBlended(QImage &image, const Frame &frame, const QRect &area);
 
 } // namespace effectpaint

@@ -7,10 +7,12 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
 
 Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
     : QWidget(parent),
@@ -23,7 +25,7 @@ Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
                    | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(kWindowSize, kWindowSize);
+    setFixedSize(kIdleSize, kIdleSize);
     // Precise: an interval that stands for many ticks must not drift by 5 %.
     animationTimer->setTimerType(Qt::PreciseTimer);
     connect(animationTimer, &QTimer::timeout, this, &Ringcast::onTimeout);
@@ -71,6 +73,35 @@ int Ringcast::effectiveRadius() const
     return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
 }
 
+double Ringcast::particleScale() const
+{
+    return sizeMultiplierPercent / double(settings::sizeMultiplierPercent.defaultValue);
+}
+
+QSize Ringcast::effectSize(int kind) const
+{
+    double reachX = 0, reachY = 0;
+    if (kind == animation::Burst || kind == animation::Fountain) {
+        const QRectF bounds = animation::particleBounds(kind);
+        const double scale = particleScale();
+        reachX = std::max(-bounds.left(), bounds.right()) * scale + effectpaint::kParticleReach;
+        reachY = std::max(-bounds.top(), bounds.bottom()) * scale + effectpaint::kParticleReach;
+    } else {
+        reachX = reachY = std::max(effectiveRadius(), 0) + effectpaint::kRingReach;
+    }
+    return QSize(2 * int(std::ceil(reachX)), 2 * int(std::ceil(reachY)));
+}
+
+QRect Ringcast::effectArea(const QPoint &pointer, int kind) const
+{
+    const QSize size = effectSize(kind);
+    QRect area(pointer - QPoint(size.width() / 2, size.height() / 2), size);
+    // A buffer beyond the screens would be painted for nobody.
+    if (const QScreen *on = screen())
+        area &= on->virtualGeometry();
+    return area.isEmpty() ? QRect(pointer, QSize(1, 1)) : area;
+}
+
 bool Ringcast::translucent() const
 {
     return presenter->translucent();
@@ -82,8 +113,11 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         qDebug() << "Animation disabled in settings";
         return;
     }
-    presenter->show(QRect(QPoint(mousePos.x() - width() / 2, mousePos.y() - height() / 2), size()), screen());
-    model.start(size(), effectiveRadius());
+    const QRect area = effectArea(mousePos, model.chooseEffect());
+    presenter->show(area, screen());
+    pointerGlobal = mousePos;
+    pointerInWindow = mousePos - area.topLeft();
+    model.start(pointerInWindow, effectiveRadius(), particleScale());
     isAnimating = true;
     batchedTicks = 0;
     animationTimer->start(animation::kTickMs);
@@ -174,5 +208,8 @@ effectpaint::Frame Ringcast::paintState() const
 
 effectpaint::Frame Ringcast::frameOf(const animation::Animation &state) const
 {
-    return {state.effect(), state.radius(), effectiveRadius(), colorMode, rect().center(), &state.particles()};
+    // One pixel up and left of the pointer, where the rings have always been
+    // centred (the middle of an even-sided window, as QRect counts it).
+    const QPoint centre = pointerInWindow - QPoint(1, 1);
+    return {state.effect(), state.radius(), effectiveRadius(), colorMode, centre, &state.particles()};
 }

@@ -25,8 +25,8 @@ class Ringcast : public QWidget {
     Q_OBJECT
 
 public:
-    // The window's side, in logical pixels.
-    static constexpr int kWindowSize = 200;
+    // The window's side until the first start, logical pixels.
+    static constexpr int kIdleSize = 200;
 
     // `makePresenter`: the display system's presenter; null for Qt's own
     // repaint (QtPresenter).
@@ -54,6 +54,16 @@ public:
     int ringColorMode() const { return colorMode; }
     const std::vector<animation::Particle> &particleList() const { return model.particles(); }
     int effectiveRadius() const;
+    // Where the effect is centred, in the window's own pixels.
+    QPoint windowPointer() const { return pointerInWindow; }
+    // How much farther than at the default size the particles fly.
+    double particleScale() const;
+    // Where the window goes for an effect of `kind` about `pointer` (logical
+    // pixels, global): all of the effect, centred on the pointer, but for
+    // what lies beyond the screens.
+    QRect effectArea(const QPoint &pointer, int kind) const;
+    // The size of that area where no screen edge cuts it.
+    QSize effectSize(int kind) const;
     // False while the running animation shows through a window shape instead.
     bool translucent() const;
     // What the next paint draws (overlay/EffectPaint.h).
@@ -85,5 +95,7 @@ private:
     bool enableAnimation = true;
     animation::Animation model; // the running animation's effect, countdown and particles
     int batchedTicks = 0;       // what the timer's running interval stands for; 0: one tick
+    QPoint pointerGlobal;       // where the effect is centred, logical px
+    QPoint pointerInWindow{kIdleSize / 2, kIdleSize / 2}; // the same in the window's own pixels
     std::unique_ptr<OverlayPresenter> presenter;
 };

@@ -2,6 +2,7 @@
 
 #include "overlay/OverlayPresenter.h"
 
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -57,6 +58,7 @@ private:
     bool answerExposure(const QRegion &exposed);
     FrameUpload *frameUpload();
     void drawFrame(QImage &image, const effectpaint::Frame &frame);
+    QRect changedArea(const effectpaint::Frame &frame, const QImage &image);
 
     QWidget &window;
     FrameSource frames;
@@ -79,6 +81,10 @@ private:
     std::unique_ptr<FrameUpload> upload;
     std::pair<unsigned long, QSize> uploadFailedFor;
     bool frameCurrent = false; // the upload's buffer holds what the window shows
+    // What the last frame put may have drawn, device pixels; the next frame
+    // clears and puts that and its own. Null: the whole window next time.
+    QRect lastDrawn;
+    bool wholeNext = true;
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
 };

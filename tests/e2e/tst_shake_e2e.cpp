@@ -64,7 +64,7 @@ void ShakeEndToEndTest::leftRightShakeStartsTheEffect()
     x.shake(left, right, 7);
     QVERIFY(process->waitForLine("Animation started at position: QPoint(400,500)"));
     QVERIFY(x.waitForOverlay(true));
-    QCOMPARE(x.findOverlay()->geometry, QRect(300, 400, 200, 200));
+    QVERIFY(testsupport::centredOn(x.findOverlay()->geometry, left, x.screenGeometry()));
     QTest::qWait(300); // the moves after the detection
     const QStringList lines = process->lines();
     QCOMPARE(process->countLines(kDetected), 1);

@@ -1,9 +1,10 @@
 #include "overlay/EffectPaint.h"
 #include "overlay/Ringcast.h"
-#include "x11overlay/X11Presenter.h"
 #include "tests/support/TestSupport.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -30,13 +31,13 @@ bool inRange(double value, double low, double high)
 
 // The particles a start of `kind` makes: how many, where, and each drawn
 // within its kind's ranges.
-void checkParticles(const Particles &particles, int kind)
+void checkParticles(const Particles &particles, int kind, const QPointF &pointer)
 {
     const bool burst = kind == animation::Burst;
     QCOMPARE(int(particles.size()), kind == animation::Rings ? 0 : burst ? 80 : 60);
     for (const animation::Particle &p : particles) {
         const double speed = std::hypot(p.velocity.x(), p.velocity.y());
-        QCOMPARE(p.position, burst ? QPointF(100, 100) : QPointF(100, 110));
+        QCOMPARE(p.position, burst ? pointer : pointer + QPointF(0, 10));
         QVERIFY(inRange(speed, burst ? 100 : 150, burst ? 400 : 300));
         QVERIFY(inRange(p.life, 0.8, burst ? 1.5 : 1.8));
         if (!burst) // upward, at most 45 degrees off vertical
@@ -182,7 +183,7 @@ void OverlayTest::particlesOfEachKind()
     QCOMPARE(overlay->effect(), kind);
     QCOMPARE(int(overlay->particleList().size()), count);
     QCOMPARE(u(reference, 3), kind);
-    checkParticles(overlay->particleList(), kind);
+    checkParticles(overlay->particleList(), kind, overlay->windowPointer());
     skipParticleDraws(reference, kind);
     QCOMPARE(random.generate(), reference.generate());
 }
@@ -198,7 +199,7 @@ void OverlayTest::particleRangesPerKind()
         const int kind = overlay->effect();
         QVERIFY(kind >= 0 && kind <= 2);
         ++seen[kind];
-        checkParticles(overlay->particleList(), kind);
+        checkParticles(overlay->particleList(), kind, overlay->windowPointer());
         if (QTest::currentTestFailed())
             return;
     }
@@ -344,7 +345,7 @@ void OverlayTest::ringsRunSeventyFiveTicksAndLog()
     // The offscreen platform adds lines of its own; only ours are compared.
     QCOMPARE(log.lines().filter("Animation"),
              QStringList{"Animation started at position: QPoint(64,48) effect: 0"});
-    QCOMPARE(overlay->pos(), QPoint(-36, -52));
+    QVERIFY(testsupport::centredOn(overlay->geometry(), QPoint(64, 48), overlay->screen()->virtualGeometry()));
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->radius(), 150);
     auto *timer = overlay->tickTimer();
@@ -382,12 +383,13 @@ void OverlayTest::restartDiscardsOldParticles()
     tick(*overlay, 10);
     now += 5000;
     overlay->startAnimation(QPoint(500, 400));
-    QCOMPARE(overlay->pos(), QPoint(400, 300));
+    QCOMPARE(overlay->geometry(), overlay->effectArea(QPoint(500, 400), animation::Burst));
+    QCOMPARE(overlay->pos() + overlay->windowPointer(), QPoint(500, 400));
     QCOMPARE(overlay->effect(), int(animation::Burst));
     QCOMPARE(overlay->radius(), 150);
     QCOMPARE(u(reference, 3), int(animation::Burst));
     // Fresh particles, all at the centre, none of the first start's.
-    checkParticles(overlay->particleList(), animation::Burst);
+    checkParticles(overlay->particleList(), animation::Burst, overlay->windowPointer());
 }
 
 void OverlayTest::settingsChangedMidAnimationActNextTick()
@@ -396,6 +398,7 @@ void OverlayTest::settingsChangedMidAnimationActNextTick()
     overlay->startAnimation(QPoint(300, 300));
     tick(*overlay);
     QCOMPARE(overlay->radius(), 148);
+    const QSize size = overlay->size();
     config.write("[General]\nmaxRadius=400\nanimationSpeed=10\nsizeMultiplierPercent=300\n"
                  "colorMode=2\n");
     overlay->loadSettings();
@@ -404,7 +407,7 @@ void OverlayTest::settingsChangedMidAnimationActNextTick()
     QVERIFY(overlay->animating());
     QCOMPARE(overlay->effectiveRadius(), 1200);
     QCOMPARE(overlay->ringColorMode(), 2);
-    QCOMPARE(overlay->size(), QSize(200, 200));
+    QCOMPARE(overlay->size(), size);
     tick(*overlay);
     QCOMPARE(overlay->radius(), 138);
 }
@@ -452,7 +455,7 @@ void OverlayTest::hostileStoredValuesAreLimited()
     for (int ticks = 0; overlay->animating() && ticks < 1500; ++ticks)
         tick(*overlay);
     QVERIFY(!overlay->animating());
-    QCOMPARE(overlay->size(), QSize(200, 200));
+    QCOMPARE(overlay->geometry(), overlay->effectArea(QPoint(300, 300), animation::Rings));
 }
 
 void OverlayTest::absentKeyKeepsCurrentValue()
@@ -493,7 +496,7 @@ void OverlayTest::startsThroughQueuedCallByName()
     QVERIFY(!overlay->animating());
     QCoreApplication::processEvents();
     QVERIFY(overlay->animating());
-    QCOMPARE(overlay->pos(), QPoint(150, 50));
+    QCOMPARE(overlay->pos() + overlay->windowPointer(), QPoint(250, 150));
 }
 
 // The seam for tests and tools: a forced kind plays at every start, hold or
@@ -507,14 +510,14 @@ void OverlayTest::forcedKindReplacesTheDraw()
         overlay->forceEffect(animation::EffectKind(kind));
         overlay->startAnimation(QPoint(300, 300));
         QCOMPARE(overlay->effect(), kind);
-        checkParticles(overlay->particleList(), kind);
+        checkParticles(overlay->particleList(), kind, overlay->windowPointer());
         skipParticleDraws(reference, kind);
     }
     overlay->forceEffect(std::nullopt);
     overlay->startAnimation(QPoint(300, 300));
     const int drawn = u(reference, 3);
     QCOMPARE(overlay->effect(), drawn);
-    checkParticles(overlay->particleList(), drawn);
+    checkParticles(overlay->particleList(), drawn, overlay->windowPointer());
     skipParticleDraws(reference, drawn);
     QCOMPARE(random.generate(), reference.generate());
 }

@@ -187,9 +187,10 @@ void ShapedFrameTest::ringShowsFromAQuarterOpaque()
     const QImage frame = overlay.paint();
     const int outer = 90 - 2 * ticks;
     const QList<std::pair<int, bool>> rings{{outer, outerShown}, {outer - 15, true}, {outer - 30, true}};
+    const QPoint c = overlay.widget.paintState().centre;
     for (const auto &[radius, shown] : rings) {
-        const int y = 99 - radius;
-        QVERIFY2(frame.pixel(99, y) == (shown ? 0xffffffffu : 0u), qPrintable(describe(frame, 99, y)));
+        const int y = c.y() - radius;
+        QVERIFY2(frame.pixel(c.x(), y) == (shown ? 0xffffffffu : 0u), qPrintable(describe(frame, c.x(), y)));
     }
 }
 
@@ -202,7 +203,7 @@ void ShapedFrameTest::fadingParticlesShowUntilAQuarterOpaque()
     int shown = 0, hidden = 0;
     for (const animation::Particle &p : particles) {
         const QPoint at(int(p.position.x()), int(p.position.y()));
-        if (!QRect(0, 0, 200, 200).contains(at) || std::abs(p.life - 0.25) < 0.01)
+        if (!frame.rect().contains(at) || std::abs(p.life - 0.25) < 0.01)
             continue;
         const bool alone = std::none_of(particles.begin(), particles.end(), [&p](const auto &o) {
             return &o != &p && QLineF(p.position, o.position).length() < 8;

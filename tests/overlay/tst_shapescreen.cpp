@@ -189,7 +189,7 @@ void ShapeScreenTest::ringsOverTheDesktop()
     overlay.tick(15);
     QVERIFY(x.waitForOverlay(true));
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
-    QCOMPARE(x.findOverlay()->geometry, area);
+    QVERIFY(testsupport::centredOn(x.findOverlay()->geometry, pointer, x.screenGeometry()));
     const QString fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -305,14 +305,12 @@ void ShapeScreenTest::scaledByTwo()
                                    .toUtf8();
     QVERIFY2(log.contains(started), log.constData());
     QVERIFY2(log.contains("device pixel ratio: 2"), log.constData());
-    // The 400 x 400 X window is centred on the X pointer.
+    // The X window is centred on the X pointer; the screen around it is looked at.
     const QRect area(pointer - QPoint(200, 200), QSize(400, 400));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (const xsupport::WindowInfo &window : x.topLevelWindows())
-                if (window.mapped && window.overrideRedirect && window.geometry == area)
-                    return true;
-            return false;
+            const auto overlay = x.findOverlay();
+            return overlay && testsupport::centredOn(overlay->geometry, pointer, x.screenGeometry());
         },
         5000));
     // Drawn at device resolution: the 3 px pen is 3 X pixels wide, not 6.

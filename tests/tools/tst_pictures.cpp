@@ -121,8 +121,12 @@ void PicturesTest::everyPictureOpensOnItsEffect()
     QVERIFY(edgeClear(shown.first()));
     const int first = drawn(shown.first());
     qInfo() << "drawn pixels: at the start" << drawn(frames.first()) << "in the first frame shown" << first;
-    QVERIFY2(first > 4 * drawn(frames.first()) || !edgeClear(frames.first()), qPrintable(QString::number(first)));
-    QVERIFY(first > shown.first().width() * shown.first().height() / 25);
+    // Particles start as a dot; rings are whole from the first frame.
+    QVERIFY2(first > (effect == animation::Rings ? 1 : 4) * drawn(frames.first()) || !edgeClear(frames.first()),
+             qPrintable(QString::number(first)));
+    // Rings fill their picture; particles fly far apart, over mostly background.
+    if (effect == animation::Rings)
+        QVERIFY(first > shown.first().width() * shown.first().height() / 25);
 }
 
 void PicturesTest::apngKeepsFramesDelayAndLoop()

@@ -30,14 +30,17 @@ void drawPointer(QPainter &painter, QPoint tip)
 }
 
 // The overlay's frame as a compositing manager blends it over the desktop.
+// The whole effect, where no screen edge cuts the overlay's window.
 QImage frame(const Ringcast &overlay)
 {
-    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+    const QSize size = overlay.effectSize(overlay.effect());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(kDesktop);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QPoint(size.width() / 2, size.height() / 2) - overlay.windowPointer());
     effectpaint::paint(painter, overlay.paintState());
-    drawPointer(painter, QPoint(overlay.width() / 2, overlay.height() / 2));
+    drawPointer(painter, overlay.windowPointer());
     painter.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }
