@@ -1,14 +1,26 @@
 #include "app/SettingsRequests.h"
 
-#include "hotkey/HotkeyListener.h"
-#include "settings/SettingsFileWatcher.h"
 #include "input/GlobalKeyHandler.h"
-#include "overlay/Ringcast.h"
 #include "settings/SettingsDialog.h"
+#include "settings/SettingsFileWatcher.h"
+#include "settings/SettingsStore.h"
 
 #include <QtDebug>
 
 #include <utility>
+
+void SettingsParts::apply(const settings::Snapshot &snapshot)
+{
+    last = snapshot;
+    for (const Take &take : parts)
+        take(last);
+}
+
+void SettingsParts::reread()
+{
+    const settings::Store store;
+    apply(settings::read(store, last));
+}
 
 InstanceDialog::InstanceDialog() = default;
 InstanceDialog::~InstanceDialog() = default;
@@ -31,8 +43,14 @@ QDialog *InstanceDialog::current() const
     return dialog.get();
 }
 
-SettingsRequestHandler::SettingsRequestHandler(InstanceDialog *dialog, std::function<void()> reread)
-    : dialog(dialog), reread(std::move(reread))
+std::optional<settings::Snapshot> InstanceDialog::saved() const
+{
+    return dialog ? dialog->saved() : std::nullopt;
+}
+
+SettingsRequestHandler::SettingsRequestHandler(InstanceDialog *dialog, SettingsParts *parts,
+                                               std::function<void()> beforeHandOver)
+    : dialog(dialog), parts(parts), beforeHandOver(std::move(beforeHandOver))
 {
 }
 
@@ -44,37 +62,31 @@ void SettingsRequestHandler::operator()() const
         return;
     if (dialog->refreshed()->exec() != QDialog::Accepted)
         return;
-    reread();
+    if (beforeHandOver)
+        beforeHandOver();
+    // exec() returns once OK's save has ended.
+    if (const std::optional<settings::Snapshot> saved = dialog->saved())
+        parts->apply(*saved);
+    else
+        parts->reread();
 }
 
-void rereadSettings(Ringcast *overlay, GlobalKeyHandler *keyHandler, HotkeyListener *listener)
+void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialog, SettingsParts *parts,
+                             SettingsFileWatcher *watcher)
 {
-    overlay->loadSettings();
-    keyHandler->reloadSettings();
-    if (listener)
-        listener->reloadSettings();
-}
-
-void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialog, Ringcast *overlay,
-                             SettingsFileWatcher *watcher, HotkeyListener *listener)
-{
-    // Marked before the rereads: a save by someone else after this point
+    // Marked before the hand-over: a save by someone else after this point
     // still counts as new.
-    auto reread = [overlay, keyHandler, watcher, listener] {
-        if (watcher)
-            watcher->markSeen();
-        rereadSettings(overlay, keyHandler, listener);
-    };
+    std::function<void()> markSeen;
+    if (watcher)
+        markSeen = [watcher] { watcher->markSeen(); };
     // Direct: the dialog runs inside the emission, on the GUI thread.
     QObject::connect(keyHandler, &GlobalKeyHandler::openSettings, keyHandler,
-                     SettingsRequestHandler(dialog, reread), Qt::DirectConnection);
+                     SettingsRequestHandler(dialog, parts, markSeen), Qt::DirectConnection);
 }
 
-void connectSettingsFile(SettingsFileWatcher *watcher, Ringcast *overlay, GlobalKeyHandler *keyHandler,
-                         HotkeyListener *listener)
+void connectSettingsFile(SettingsFileWatcher *watcher, SettingsParts *parts)
 {
-    QObject::connect(watcher, &SettingsFileWatcher::changed, keyHandler,
-                     [overlay, keyHandler, listener] { rereadSettings(overlay, keyHandler, listener); });
+    QObject::connect(watcher, &SettingsFileWatcher::changed, watcher, [parts] { parts->reread(); });
 }
 
 int runStandaloneSettings()

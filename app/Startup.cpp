@@ -10,6 +10,7 @@
 #include "overlay/QtPresenter.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsFileWatcher.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
@@ -159,10 +160,11 @@ private:
 int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
 {
     Ringcast overlay(overlayPresenter());
+    overlay.setLook(settings::read(settings::Store()).look);
     prepareWindow(overlay);
-    auto *starter = new OverlayStarter(&overlay);
+    auto *entry = new OverlayStarter(&overlay);
     if (pointer)
-        starter->startAt(QPoint(pointer->x, pointer->y), qtScreenGroup(pointer->screen, pointer->defaultScreen));
+        entry->start({{pointer->x, pointer->y}, qtScreenGroup(pointer->screen, pointer->defaultScreen)});
     else
         overlay.startAnimation(QCursor::pos());
     if (!overlay.animating()) // switched off in the settings
@@ -175,13 +177,12 @@ int playOnce(QApplication &app, const std::optional<locate::Pointer> &pointer)
 // A start that finds no settings file says, once the event loop runs, how to
 // call the program. The file it then creates marks the word as said; a
 // session with no notification service hears it at a later start.
-std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher)
+std::unique_ptr<FirstRunNotifier> firstRunNotice(SettingsFileWatcher *watcher, const settings::Snapshot &current)
 {
-    const settings::Store store;
-    if (QFileInfo::exists(store.fileName()))
+    if (QFileInfo::exists(settings::Store::userFile()))
         return nullptr;
     auto notifier = std::make_unique<FirstRunNotifier>(
-        firstrun::notice(store.read(settings::hotkey), store.read(settings::enableShake)));
+        firstrun::notice(current.triggers.hotkey, current.shake.enableShake));
     QObject::connect(notifier.get(), &FirstRunNotifier::shown, watcher, [watcher] {
         settings::Store created;
         if (!created.create())
@@ -199,23 +200,32 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>(overlayPresenter());
     prepareWindow(*overlay);
-    // Where the hotkey and the shake start the overlay; a child of it.
-    auto *starter = new OverlayStarter(overlay.get());
+    // Where every trigger starts the overlay; a child of it.
+    auto *entry = new OverlayStarter(overlay.get());
     // "ringcast --locate" from a desktop's own shortcut.
-    LocateReceiver locateReceiver(claimWindow, [starter](QPoint native, int group) { starter->startAt(native, group); });
-    auto keyHandler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    keyHandler->setShakeRunner(ShakePollThread::start(starter));
-    // After the overlay, so it is stopped and joined before the overlay it
-    // posts to goes.
-    auto hotkeyListener = std::make_unique<HotkeyListener>(starter);
+    if (claimWindow == 0)
+        qWarning() << "No display claim: ringcast --locate cannot reach this copy";
+    LocateReceiver locateReceiver(claimWindow, [entry](QPoint native, int group) { entry->start({native, group}); });
+    auto keyFilter = std::make_unique<GlobalKeyHandler>(entry);
+    // The threads, after the overlay, so they are stopped and joined before
+    // the overlay they post to goes.
+    const std::unique_ptr<ShakePollThread> shake = ShakePollThread::start(entry);
+    auto hotkeyListener = std::make_unique<HotkeyListener>(entry);
+    // Each part's settings, read once per change.
+    SettingsParts parts;
+    parts.add(overlay.get(), &Ringcast::setLook, &settings::Snapshot::look);
+    if (shake)
+        parts.add(shake.get(), &ShakePollThread::setSettings, &settings::Snapshot::shake);
+    parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
+    parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
-    connectSettingsRequests(keyHandler.get(), dialog.get(), overlay.get(), watcher.get(), hotkeyListener.get());
-    connectSettingsFile(watcher.get(), overlay.get(), keyHandler.get(), hotkeyListener.get());
-    const auto notifier = firstRunNotice(watcher.get());
-    app.installEventFilter(keyHandler.get());
+    connectSettingsRequests(keyFilter.get(), dialog.get(), &parts, watcher.get());
+    connectSettingsFile(watcher.get(), &parts);
+    const auto notifier = firstRunNotice(watcher.get(), parts.current());
+    app.installEventFilter(keyFilter.get());
     hotkeyListener->start();
     qDebug() << "Ringcast started";
     return app.exec();

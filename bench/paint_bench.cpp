@@ -15,9 +15,9 @@
 // CASE is burst, fountain, red, white or rainbow.
 
 #include "overlay/EffectPaint.h"
+#include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
 #include "overlay/ShapedCanvas.h"
-#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,11 +58,9 @@ class Scene {
 public:
     explicit Scene(const Case &c) : image(200, 200, QImage::Format_ARGB32_Premultiplied)
     {
-        {
-            settings::Store store;
-            store.write(settings::colorMode, c.colorMode);
-        }
-        overlay.loadSettings();
+        settings::Look look;
+        look.colorMode = c.colorMode;
+        overlay.setLook(look);
         overlay.setRandomGenerator(&random);
         overlay.forceEffect(animation::EffectKind(c.effect));
     }

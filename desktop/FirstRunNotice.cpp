@@ -20,8 +20,10 @@ Notice notice(const QString &hotkey, bool shake)
         QKeySequence::fromString(hotkey, QKeySequence::PortableText).toString(QKeySequence::NativeText);
     QString call;
     if (!keys.isEmpty() && shake)
+        //: %1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.
         call = QCoreApplication::translate("FirstRunNotice", "Press %1 or shake the mouse to find the pointer.").arg(keys);
     else if (!keys.isEmpty())
+        //: %1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.
         call = QCoreApplication::translate("FirstRunNotice", "Press %1 to find the pointer.").arg(keys);
     else if (shake)
         call = QCoreApplication::translate("FirstRunNotice", "Shake the mouse to find the pointer.");

@@ -2,12 +2,10 @@
 
 #include "hotkey/HotkeyMatch.h"
 #include "hotkey/HotkeySession.h"
-#include "overlay/OverlayStarter.h"
-#include "settings/SettingsStore.h"
+#include "trigger/Entry.h"
 #include "x11/ScreenScale.h"
 #include "x11/XcbPtr.h"
 
-#include <QMetaObject>
 #include <QtDebug>
 
 #include <X11/Xlib-xcb.h>
@@ -24,7 +22,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +49,7 @@ Wake waitForWake(int xFd, int wakeFd, int timeoutMs)
 
 } // namespace
 
-HotkeyListener::HotkeyListener(OverlayStarter *starter) : starter(starter) {}
+HotkeyListener::HotkeyListener(trigger::Entry *entry) : entry(entry) {}
 
 HotkeyListener::~HotkeyListener()
 {
@@ -63,24 +60,26 @@ void HotkeyListener::start()
 {
     if (thread.joinable())
         return;
-    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
+    mailbox.emplace();
+    if (!mailbox->ok()) {
         qWarning() << "eventfd failed: cannot register global hotkey";
+        mailbox.reset();
         return;
     }
-    reloadSettings();
     thread = std::thread(&HotkeyListener::run, this);
 }
 
-void HotkeyListener::reloadSettings()
+void HotkeyListener::setTriggers(const settings::Triggers &triggers)
 {
-    const settings::Store store;
-    hotkey::Triggers triggers{store.read(settings::hotkey), store.read(settings::enableDoubleCtrl)};
     {
         const std::lock_guard<std::mutex> lock(newsMutex);
-        pendingTriggers = std::move(triggers);
+        // The text copied character by character: no Qt data is shared
+        // between threads.
+        pendingTriggers = settings::Triggers{QString(triggers.hotkey.unicode(), triggers.hotkey.size()),
+                                             triggers.doubleCtrl};
     }
-    wake();
+    if (mailbox)
+        mailbox->post();
 }
 
 void HotkeyListener::stop()
@@ -91,26 +90,14 @@ void HotkeyListener::stop()
         const std::lock_guard<std::mutex> lock(newsMutex);
         stopping = true;
     }
-    wake();
+    mailbox->post();
     thread.join();
-    close(wakeFd);
-    wakeFd = -1;
+    mailbox.reset();
 }
 
-void HotkeyListener::wake()
+bool HotkeyListener::takeNews(std::optional<settings::Triggers> &triggers)
 {
-    if (wakeFd < 0)
-        return;
-    const uint64_t one = 1;
-    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
-bool HotkeyListener::takeNews(std::optional<hotkey::Triggers> &triggers)
-{
-    uint64_t count = 0;
-    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    mailbox->take();
     const std::lock_guard<std::mutex> lock(newsMutex);
     triggers = std::exchange(pendingTriggers, std::nullopt);
     return !stopping;
@@ -157,7 +144,7 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
     xcb_connection_t *xcb = connection.xcb;
     const int xFd = xcb_get_file_descriptor(xcb);
     hotkey::RequestGate gate;
-    std::optional<hotkey::Triggers> triggers;
+    std::optional<settings::Triggers> triggers;
     if (!takeNews(triggers))
         return true;
     for (;;) {
@@ -170,7 +157,7 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
             post(connection, *press);
         if (xcb_connection_has_error(xcb))
             return false;
-        const Wake wake = waitForWake(xFd, wakeFd, gate.waitMs());
+        const Wake wake = waitForWake(xFd, mailbox->descriptor(), gate.waitMs());
         if (wake == Wake::Ended)
             return false;
         triggers.reset();
@@ -181,9 +168,5 @@ bool HotkeyListener::listen(const Connection &connection, hotkey::HotkeySession 
 
 void HotkeyListener::post(const Connection &connection, const hotkey::Press &press) const
 {
-    // By name, with arguments Qt copies: nothing this thread writes is read
-    // on the GUI thread.
-    if (!QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, press.native),
-                                   Q_ARG(int, qtScreenGroup(press.screen, connection.defaultScreen))))
-        qWarning() << "Could not reach the overlay for a hotkey press";
+    entry->start({press.native, qtScreenGroup(press.screen, connection.defaultScreen)});
 }

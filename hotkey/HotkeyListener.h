@@ -1,6 +1,7 @@
 #pragma once
 
-#include "hotkey/HotkeyMatch.h"
+#include "settings/SettingsSnapshot.h"
+#include "trigger/Mailbox.h"
 
 #include <QVector>
 
@@ -9,37 +10,39 @@
 #include <optional>
 #include <thread>
 
-class OverlayStarter;
 struct _XDisplay;
 struct xcb_connection_t;
 namespace hotkey {
 class HotkeySession;
+struct Press;
+}
+namespace trigger {
+class Entry;
 }
 
 // The user's hotkey (Ctrl+Alt+M unless chosen otherwise) on the whole X
 // desktop, every X screen, with or without Num Lock, on whichever keys give
 // its key in the keymap of the moment, and double-tap Ctrl if chosen: a
-// thread with its own X connection waits for them and queues a start at the
-// pointer with the overlay's starter, which converts it on the GUI thread
-// with the monitors as they are then.
+// thread with its own X connection waits for them and hands the pointer's
+// position to the overlay's entry, which starts it on the GUI thread.
 class HotkeyListener {
 public:
-    explicit HotkeyListener(OverlayStarter *starter);
+    explicit HotkeyListener(trigger::Entry *entry);
     // Stops and joins the thread, so no request outlives the listener.
     ~HotkeyListener();
     Q_DISABLE_COPY(HotkeyListener)
 
-    // Reads the settings and starts the thread.
+    // Starts the thread with the triggers set last (none: nothing grabbed
+    // until the first setTriggers).
     void start();
-    // GUI thread: the hotkey and double tap as stored now, taken up by the
+    // GUI thread: the hotkey and double tap from now on, taken up by the
     // thread at once. A choice in force is left as it is.
-    void reloadSettings();
+    void setTriggers(const settings::Triggers &triggers);
 
 private:
     void stop();
-    void wake();
     // The thread's news: a new choice, if any; false once asked to stop.
-    bool takeNews(std::optional<hotkey::Triggers> &triggers);
+    bool takeNews(std::optional<settings::Triggers> &triggers);
 
     struct Connection {
         xcb_connection_t *xcb;
@@ -52,12 +55,12 @@ private:
     bool listen(const Connection &connection, hotkey::HotkeySession &session);
     void post(const Connection &connection, const hotkey::Press &press) const;
 
-    OverlayStarter *starter; // owned by the overlay
-    int wakeFd = -1;
+    trigger::Entry *entry; // owned by the overlay
+    std::optional<trigger::Mailbox> mailbox; // made by start()
     std::thread thread;
-    // From the GUI thread to the listener's, read when wakeFd wakes it.
+    // From the GUI thread to the listener's, read when the mailbox wakes it.
     std::mutex newsMutex;
-    std::optional<hotkey::Triggers> pendingTriggers;
+    std::optional<settings::Triggers> pendingTriggers;
     bool stopping = false;
     // A connection whose server went away cannot be closed (see run()): it
     // is parked here, owned and reachable, while the process goes down with

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/Animation.h"
+#include "trigger/Entry.h"
 
 #include <QPoint>
 #include <QString>
@@ -25,12 +25,6 @@ constexpr uint16_t kControl = 0x04;
 constexpr uint16_t kAlt = 0x08;    // Mod1
 constexpr uint16_t kNumLock = 0x10; // Mod2
 constexpr uint16_t kMeta = 0x40;    // Mod4: Super in the usual modifier mapping
-
-// What the user chose to start the overlay from anywhere on the desktop.
-struct Triggers {
-    QString hotkey;          // a key sequence text; empty: none
-    bool doubleCtrl = false; // double-tap Ctrl
-};
 
 using KeyCodes = QVector<uint8_t>; // sorted, no repeats
 
@@ -100,7 +94,7 @@ struct Press {
 class RequestGate {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr Clock::duration kInterval = std::chrono::milliseconds(animation::kTickMs);
+    static constexpr Clock::duration kInterval = std::chrono::milliseconds(trigger::kTickMs);
 
     explicit RequestGate(std::function<Clock::time_point()> now = Clock::now);
     void press(const Press &press);

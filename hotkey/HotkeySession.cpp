@@ -39,7 +39,8 @@ void ungrab(xcb_connection_t *connection, const QVector<uint32_t> &roots, const 
         for (const uint8_t key : keys)
             for (const Grab &grab : grabs)
                 cookies.append(xcb_ungrab_key_checked(connection, key, root, grab.modifiers));
-    allGranted(connection, cookies);
+    if (!allGranted(connection, cookies))
+        qWarning() << "The X server refused to release a key of the previous hotkey";
 }
 
 // Checked: an unchecked refusal would leave the hotkey dead without a word.
@@ -72,7 +73,7 @@ HotkeySession::~HotkeySession()
     setDoubleCtrl(false);
 }
 
-void HotkeySession::apply(const Triggers &triggers)
+void HotkeySession::apply(const settings::Triggers &triggers)
 {
     setHotkey(triggers.hotkey);
     setDoubleCtrl(triggers.doubleCtrl);

@@ -4,6 +4,7 @@
 #include "hotkey/HotkeyKeymap.h"
 #include "hotkey/HotkeyMatch.h"
 #include "hotkey/HotkeySequence.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QString>
 #include <QVector>
@@ -27,7 +28,7 @@ public:
 
     // Grabs and selects for `triggers`; a choice already in force changes
     // nothing, and tells nothing again.
-    void apply(const Triggers &triggers);
+    void apply(const settings::Triggers &triggers);
     // `event`: an xcb event read on the connection.
     void handle(const void *event, RequestGate &gate);
 

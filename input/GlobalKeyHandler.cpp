@@ -1,30 +1,30 @@
 #include "input/GlobalKeyHandler.h"
 
-#include "overlay/Ringcast.h"
+#include "x11/PointerNow.h"
 
 #include <QCursor>
 #include <QKeyEvent>
 #include <QtDebug>
 
-GlobalKeyHandler::GlobalKeyHandler(Ringcast *overlay)
-    : QObject(nullptr), overlay(overlay), pointer([] { return QCursor::pos(); })
+namespace {
+
+// The pointer as the server has it; without X, where Qt has it.
+trigger::Pointer pointerNow()
 {
-    reloadSettings();
+    if (const std::optional<x11::NativePointer> now = x11::pointerOnQtConnection())
+        return {now->position, now->group};
+    return {QCursor::pos(), 0};
 }
+
+} // namespace
+
+GlobalKeyHandler::GlobalKeyHandler(trigger::Entry *entry) : QObject(nullptr), entry(entry), pointer(pointerNow) {}
 
 GlobalKeyHandler::~GlobalKeyHandler() = default;
 
-void GlobalKeyHandler::setPointerSource(std::function<QPoint()> source)
+void GlobalKeyHandler::setPointerSource(std::function<trigger::Pointer()> source)
 {
     pointer = std::move(source);
-}
-
-void GlobalKeyHandler::setShakeRunner(std::unique_ptr<ShakeRunner> runner)
-{
-    shakeRunner = std::move(runner);
-    // What the constructor just read: no second read of the store.
-    if (shakeRunner)
-        shakeRunner->setSettings(shake);
 }
 
 bool GlobalKeyHandler::eventFilter(QObject *watched, QEvent *event)
@@ -47,9 +47,9 @@ bool GlobalKeyHandler::keyPressed(const QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Control && !ctrlPressed) {
         ctrlPressed = true;
-        const QPoint position = pointer();
-        qDebug() << "Ctrl key pressed at position:" << position;
-        overlay->startAnimation(position);
+        const trigger::Pointer position = pointer();
+        qDebug() << "Ctrl key pressed at position:" << position.native;
+        entry->start(position);
         return true;
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -60,11 +60,4 @@ bool GlobalKeyHandler::keyPressed(const QKeyEvent *event)
         return true;
     }
     return false;
-}
-
-void GlobalKeyHandler::reloadSettings()
-{
-    shake = readShakeSettings();
-    if (shakeRunner)
-        shakeRunner->setSettings(shake);
 }

@@ -2,23 +2,7 @@
 
 #include <QtDebug>
 
-ShakeSettings readShakeSettings()
-{
-    const settings::Store store;
-    ShakeSettings shake;
-    shake.enableShake = store.read(settings::enableShake);
-    shake.shakeDistance = store.read(settings::shakeDistance);
-    // Strokes are kept for the window: a hand-edited window of days would let
-    // the history, and the work of each poll, grow with every stroke.
-    shake.shakeWindowMs = store.readBounded(settings::shakeWindowMs);
-    shake.shakeAlternations = store.read(settings::shakeAlternations);
-    shake.ignoreShakeWhileDragging = store.read(settings::ignoreShakeWhileDragging);
-    shake.ignoreShakeInFullScreen = store.read(settings::ignoreShakeInFullScreen);
-    shake.shakeExcludedPrograms = store.read(settings::shakeExcludedPrograms);
-    return shake;
-}
-
-bool ShakePoll::setSettings(const ShakeSettings &settings)
+bool ShakePoll::setSettings(const settings::Shake &settings)
 {
     const bool wasOn = shakeSchedule.state() != ShakeSchedule::State::Off;
     current = settings;
@@ -55,7 +39,7 @@ ShakeSchedule::State ShakePoll::tick()
 void ShakePoll::rest()
 {
     const bool ok = hooks.arm();
-    const bool unchanged = ok && hooks.pointer() == lastMousePos;
+    const bool unchanged = ok && hooks.readPosition() == lastMousePos;
     shakeSchedule.armed(ok, unchanged);
     if (ok && !unchanged)
         hooks.disarm();
@@ -77,7 +61,7 @@ void ShakePoll::poll()
         storePosition();
         return;
     }
-    const QPoint p = hooks.pointer();
+    const QPoint p = hooks.readPosition();
     const bool held = current.ignoreShakeWhileDragging && hooks.buttonHeld && hooks.buttonHeld();
     const qint64 now = hooks.clock();
     const shake::Outcome outcome = shake::poll(shakeHistory, p.x() - lastMousePos.x(), now,
@@ -87,9 +71,9 @@ void ShakePoll::poll()
     lastMousePos = p;
     if (!outcome.fired)
         return;
-    const QPoint q = hooks.pointer();
-    if (hooks.allowed && !hooks.allowed())
+    const QPoint q = hooks.readPosition();
+    if (hooks.mayStart && !hooks.mayStart())
         return;
     qDebug() << "Mouse shake detected (alternations=" << outcome.alternations << ") at position:" << q;
-    hooks.start(q);
+    hooks.startEffect(q);
 }

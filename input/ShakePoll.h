@@ -2,27 +2,12 @@
 
 #include "input/ShakeDetector.h"
 #include "input/ShakeSchedule.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QPoint>
 #include <QStringList>
 
 #include <functional>
-
-// The shake's settings, as read from the store: the detector's four and
-// the rules in front of it.
-struct ShakeSettings {
-    bool enableShake = settings::enableShake.defaultValue;
-    int shakeDistance = settings::shakeDistance.defaultValue;
-    int shakeWindowMs = settings::shakeWindowMs.defaultValue;
-    int shakeAlternations = settings::shakeAlternations.defaultValue;
-    bool ignoreShakeWhileDragging = settings::ignoreShakeWhileDragging.defaultValue;
-    bool ignoreShakeInFullScreen = settings::ignoreShakeInFullScreen.defaultValue;
-    QStringList shakeExcludedPrograms;
-};
-
-// The settings as the store holds them now, the window bounded.
-ShakeSettings readShakeSettings();
 
 // The shake poll's state and one tick of it, whoever times the ticks: the
 // poll thread, or a test's clock. The driver times the next tick with
@@ -32,14 +17,14 @@ class ShakePoll {
 public:
     // What the poll reads and calls. Without `arm` there is no motion watch.
     struct Hooks {
-        std::function<QPoint()> pointer;
+        std::function<QPoint()> readPosition; // the pointer, as the poll measures it
         std::function<qint64()> clock; // ms since the epoch
-        std::function<void(const QPoint &)> start; // the effect at a detection
+        std::function<void(const QPoint &)> startEffect; // at a detection
         // Whether a button was held at the last pointer read; none: never.
         std::function<bool()> buttonHeld;
         // Asked at a detection, before the effect; false: it does not
         // fire (the hook says why). None: every detection fires.
-        std::function<bool()> allowed;
+        std::function<bool()> mayStart;
         std::function<bool()> arm;
         std::function<void()> disarm;
     };
@@ -48,10 +33,10 @@ public:
 
     // True when detection was switched on or off: then on, the position is
     // stored first, so the movement made meanwhile never becomes a stroke.
-    bool setSettings(const ShakeSettings &settings);
-    const ShakeSettings &settings() const { return current; }
+    bool setSettings(const settings::Shake &settings);
+    const settings::Shake &settings() const { return current; }
     void setWatch(std::function<bool()> arm, std::function<void()> disarm);
-    void storePosition() { lastMousePos = hooks.pointer(); }
+    void storePosition() { lastMousePos = hooks.readPosition(); }
 
     ShakeSchedule::State state() const { return shakeSchedule.state(); }
     qint64 nextTick(qint64 now) { return shakeSchedule.scheduleFrom(now); }
@@ -66,15 +51,7 @@ private:
     void rest();
 
     QPoint lastMousePos;
-    ShakeSettings current;
+    settings::Shake current;
     shake::History shakeHistory;
     ShakeSchedule shakeSchedule;
-};
-
-// Runs a shake poll of its own; the key handler passes every settings
-// change on.
-class ShakeRunner {
-public:
-    virtual ~ShakeRunner() = default;
-    virtual void setSettings(const ShakeSettings &settings) = 0;
 };

@@ -1,13 +1,13 @@
 #include "input/ShakePollThread.h"
 
+#include "trigger/Entry.h"
+
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtDebug>
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -15,7 +15,7 @@
 
 namespace {
 
-// The clock of QElapsedTimer, which times the grid's start.
+// The clock that times the grid, its start and each tick's deadline.
 qint64 monotonicNs()
 {
     timespec now{};
@@ -25,9 +25,9 @@ qint64 monotonicNs()
 
 // The names copied character by character, as the screens are element by
 // element: no Qt data is shared between threads.
-ShakeSettings ownCopy(const ShakeSettings &settings)
+settings::Shake ownCopy(const settings::Shake &settings)
 {
-    ShakeSettings copy = settings;
+    settings::Shake copy = settings;
     QStringList names;
     for (const QString &name : settings.shakeExcludedPrograms)
         names.append(QString(name.unicode(), name.size()));
@@ -37,14 +37,14 @@ ShakeSettings ownCopy(const ShakeSettings &settings)
 
 } // namespace
 
-std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *starter)
+std::unique_ptr<ShakePollThread> ShakePollThread::start(trigger::Entry *entry)
 {
-    std::unique_ptr<ShakePollThread> runner(new ShakePollThread(starter));
+    std::unique_ptr<ShakePollThread> runner(new ShakePollThread(entry));
     if (!runner->link.ok()) {
         qWarning() << "xcb_connect failed: mouse shake disabled";
         return nullptr;
     }
-    if (runner->wakeFd < 0) {
+    if (!runner->mailbox.ok()) {
         qWarning() << "eventfd failed: mouse shake disabled";
         return nullptr;
     }
@@ -54,46 +54,38 @@ std::unique_ptr<ShakePollThread> ShakePollThread::start(QObject *starter)
     return runner;
 }
 
-ShakePollThread::ShakePollThread(QObject *starter)
-    : guard(link.xcb(), link.rootWindow()),
-      starter(starter),
-      startNs(monotonicNs()),
-      wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+ShakePollThread::ShakePollThread(trigger::Entry *entry)
+    : guard(link.xcb(), link.rootWindow()), entry(entry), startNs(monotonicNs())
 {
-    poll.hooks.pointer = [this] { return pointer(); };
+    poll.hooks.readPosition = [this] { return pointer(); };
     poll.hooks.buttonHeld = [this] { return link.buttonHeld(); };
-    poll.hooks.allowed = [this] { return allowed(); };
+    poll.hooks.mayStart = [this] { return allowed(); };
     poll.hooks.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The detection's position is the last read's.
-    poll.hooks.start = [this](const QPoint &) { post(lastNative); };
+    poll.hooks.startEffect = [this](const QPoint &) { post(lastNative); };
     if (link.canWatch())
         poll.setWatch([this] { return link.arm(); }, [this] { link.disarm(); });
 }
 
-// By name, with arguments Qt copies: the GUI thread picks the screen and
-// converts, as for a hotkey press. The poll's connection is on the
-// display's default X screen, Qt's first.
+// The GUI thread picks the screen and converts, as for a hotkey press. The
+// poll's connection is on the display's default X screen, Qt's first.
 void ShakePollThread::post(const QPoint &native)
 {
-    if (!QMetaObject::invokeMethod(starter, "startAt", Qt::QueuedConnection, Q_ARG(QPoint, native),
-                                   Q_ARG(int, 0)))
-        qWarning() << "Could not reach the overlay for a mouse shake";
+    entry->start({native, 0});
 }
 
 ShakePollThread::~ShakePollThread()
 {
     if (thread.joinable()) {
         stopping = true;
-        wake();
+        mailbox.post();
         thread.join();
     }
-    if (wakeFd >= 0)
-        close(wakeFd);
 }
 
 // The first settings start the thread, taken here, so that the poll's first
 // position is read before the caller goes on, as the handler's own is.
-void ShakePollThread::setSettings(const ShakeSettings &settings)
+void ShakePollThread::setSettings(const settings::Shake &settings)
 {
     if (!thread.joinable()) {
         takeChanges();
@@ -108,7 +100,7 @@ void ShakePollThread::setSettings(const ShakeSettings &settings)
         settingsChanged = true;
     }
     news = true;
-    wake();
+    mailbox.post();
 }
 
 // Each change is published from the event loop, once Qt has finished it: a
@@ -141,12 +133,6 @@ void ShakePollThread::publishScreens()
     newScreens = std::move(current);
     screensChanged = true;
     news = true;
-}
-
-void ShakePollThread::wake()
-{
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
 }
 
 // News from the GUI thread are taken right before a tick, so a tick uses
@@ -186,7 +172,7 @@ void ShakePollThread::takeChanges()
 {
     if (!news.exchange(false))
         return;
-    std::optional<ShakeSettings> settings;
+    std::optional<settings::Shake> settings;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (screensChanged) {
@@ -216,13 +202,11 @@ bool ShakePollThread::sleepUntilDue()
 void ShakePollThread::waitForEvents()
 {
     const bool watching = link.canWatch() && !link.broken();
-    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {link.descriptor(), POLLIN, 0}};
+    pollfd fds[2] = {{mailbox.descriptor(), POLLIN, 0}, {link.descriptor(), POLLIN, 0}};
     if (::poll(fds, watching ? 2 : 1, -1) <= 0)
         return;
-    if (fds[0].revents & POLLIN) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t read = ::read(wakeFd, &count, sizeof count);
-    }
+    if (fds[0].revents & POLLIN)
+        mailbox.take();
     if (watching && fds[1].revents != 0 && link.takeEvents(true))
         motionQueued = true;
 }
@@ -233,7 +217,7 @@ bool ShakePollThread::allowed()
     QVector<QRect> monitors;
     for (const ScreenScale &screen : screens)
         monitors.append(screen.nativeGeometry);
-    const ShakeSettings &settings = poll.settings();
+    const auto &settings = poll.settings();
     return guard.allows({settings.ignoreShakeInFullScreen, settings.shakeExcludedPrograms}, monitors);
 }
 

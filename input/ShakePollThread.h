@@ -3,7 +3,8 @@
 #include "x11/PointerConnection.h"
 #include "x11/ScreenScale.h"
 #include "input/ShakePoll.h"
-#include "x11/ShakeGuard.h"
+#include "input/ShakeGuard.h"
+#include "trigger/Mailbox.h"
 
 #include <QObject>
 #include <QVector>
@@ -14,32 +15,33 @@
 #include <thread>
 
 class QScreen;
+namespace trigger {
+class Entry;
+}
 
 // The shake poll on a thread of its own, on a pointer connection of its
 // own: each tick costs a timed wait and one QueryPointer round trip, as a
 // bare poll's does, and wakes no other thread; the GUI thread hears only of
-// detections, as queued startAt(native position, X screen) calls to the
-// overlay's starter. The thread touches no widget. It measures strokes in
+// detections, through the overlay's entry. The thread touches no widget. It measures strokes in
 // Qt's logical pixels, with the screens as the GUI thread last saw them, and
 // rests until raw motion while the pointer does.
-class ShakePollThread final : public ShakeRunner {
+class ShakePollThread final {
 public:
     // Null, with one warning, when the pointer connection or the thread's
-    // wake-up cannot be had. `starter` gets the calls; the tick grid starts
-    // now.
-    static std::unique_ptr<ShakePollThread> start(QObject *starter);
-    ~ShakePollThread() override; // stops and joins the thread
+    // wake-up cannot be had. `entry` gets the detections; the tick grid
+    // starts now.
+    static std::unique_ptr<ShakePollThread> start(trigger::Entry *entry);
+    ~ShakePollThread(); // stops and joins the thread
 
     // GUI thread; the thread takes them before its next tick. The first
     // call starts the thread.
-    void setSettings(const ShakeSettings &settings) override;
+    void setSettings(const settings::Shake &settings);
 
 private:
-    explicit ShakePollThread(QObject *starter);
+    explicit ShakePollThread(trigger::Entry *entry);
     void post(const QPoint &native);
     void watchScreens();
     void publishScreens();
-    void wake();
 
     // The thread's own, once it runs.
     void run();
@@ -53,9 +55,9 @@ private:
 
     PointerConnection link;
     ShakeGuard guard; // on `link`, at detections
-    QObject *const starter;
+    trigger::Entry *const entry;
     const qint64 startNs; // the grid's start on CLOCK_MONOTONIC
-    int wakeFd = -1;
+    trigger::Mailbox mailbox;
 
     ShakePoll poll;               // thread only
     QVector<ScreenScale> screens; // thread only: its copy
@@ -66,7 +68,7 @@ private:
 
     std::atomic<bool> news{false}; // set after each change below
     std::mutex mutex;              // guards the four below
-    ShakeSettings newSettings;
+    settings::Shake newSettings;
     bool settingsChanged = false;
     QVector<ScreenScale> newScreens;
     bool screensChanged = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trigger/Entry.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -15,9 +17,8 @@ class QRandomGenerator;
 // and its hold, the countdown radius, the particles and their physics.
 namespace animation {
 
-// One animation tick. Hotkey requests are paced by it too: a start more
-// often than a frame would never be seen.
-constexpr int kTickMs = 16;
+// One animation tick: the triggers' own, to which their requests are paced.
+constexpr int kTickMs = trigger::kTickMs;
 constexpr double kTickSeconds = 0.016;
 // A drawn effect kind is kept for every start within this time.
 constexpr qint64 kEffectHoldMs = 10000;

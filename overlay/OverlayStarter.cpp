@@ -6,7 +6,16 @@
 #include <QScreen>
 #include <QWindow>
 
-OverlayStarter::OverlayStarter(Ringcast *overlay) : QObject(overlay), overlay(overlay) {}
+OverlayStarter::OverlayStarter(Ringcast *overlay) : QObject(overlay), overlay(overlay)
+{
+    // Auto: queued from the triggers' threads, direct on the GUI thread.
+    connect(this, &OverlayStarter::requested, this, &OverlayStarter::startAt);
+}
+
+void OverlayStarter::start(const trigger::Pointer &pointer)
+{
+    emit requested(pointer.native, pointer.group);
+}
 
 void OverlayStarter::startAt(QPoint native, int group)
 {

@@ -1,26 +1,32 @@
 #pragma once
 
+#include "trigger/Entry.h"
+
 #include <QObject>
 #include <QPoint>
 
 class Ringcast;
 
-// The GUI-thread end of every trigger that reads the pointer in X pixels
-// (the hotkey, the shake): puts the overlay on the X screen of the position
-// and starts it there, converted with the monitors of the moment. The
-// triggers' threads reach it only through queued calls by name, whose
-// arguments Qt copies into the event.
-class OverlayStarter : public QObject {
+// The overlay's entry for every trigger: puts the overlay on the X screen of
+// the position and starts it there, converted with the monitors of the
+// moment. A call on another thread reaches the GUI thread as a queued signal
+// whose arguments (a QPoint, an int) Qt itself copies into the event, so the
+// GUI thread reads nothing that the calling thread wrote.
+class OverlayStarter : public QObject, public trigger::Entry {
     Q_OBJECT
 
 public:
     // A child of `overlay`, so it lives exactly as long.
     explicit OverlayStarter(Ringcast *overlay);
 
-    // `native`: X pixels on X screen `group`, in Qt's numbering
-    // (qtScreenGroup()).
-    Q_INVOKABLE void startAt(QPoint native, int group);
+    void start(const trigger::Pointer &pointer) override;
+
+signals:
+    // The hand-over to the GUI thread; direct when emitted there.
+    void requested(QPoint native, int group);
 
 private:
+    void startAt(QPoint native, int group);
+
     Ringcast *overlay;
 };

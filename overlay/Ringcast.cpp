@@ -2,7 +2,7 @@
 
 #include "overlay/EffectPaint.h"
 #include "overlay/QtPresenter.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -36,21 +36,18 @@ Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
         return paintState();
     };
     presenter = makePresenter ? makePresenter(*this, frames) : QtPresenter::factory()(*this, frames);
-    loadSettings();
 }
 
 Ringcast::~Ringcast() = default;
 
-void Ringcast::loadSettings()
+void Ringcast::setLook(const settings::Look &look)
 {
     catchUp();
-    // Bounded: a hand-edited file may hold anything.
-    const settings::Store store;
-    maxRadius = store.readBounded(settings::maxRadius, maxRadius);
-    animationSpeed = store.readBounded(settings::animationSpeed, animationSpeed);
-    colorMode = store.read(settings::colorMode, colorMode);
-    sizeMultiplierPercent = store.readBounded(settings::sizeMultiplierPercent, sizeMultiplierPercent);
-    enableAnimation = store.read(settings::enableAnimation);
+    maxRadius = look.maxRadius;
+    animationSpeed = look.animationSpeed;
+    colorMode = look.colorMode;
+    sizeMultiplierPercent = look.sizeMultiplierPercent;
+    enableAnimation = look.enableAnimation;
 }
 
 void Ringcast::setClock(std::function<qint64()> newClock)

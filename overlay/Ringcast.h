@@ -16,6 +16,9 @@ class QTimer;
 namespace effectpaint {
 struct Frame;
 }
+namespace settings {
+struct Look;
+}
 
 // The click-through overlay that plays one pointer-finding animation at a
 // time: hidden while idle, shown centred on the pointer while running. It
@@ -33,8 +36,9 @@ public:
     explicit Ringcast(const PresenterFactory &makePresenter = {}, QWidget *parent = nullptr);
     ~Ringcast() override;
 
-    // Rereads the overlay's settings; a running animation goes on with them.
-    void loadSettings();
+    // The overlay's settings; a running animation goes on with them. Until
+    // the first call, the defaults.
+    void setLook(const settings::Look &look);
 
     // Test seams: wall clock (ms since the epoch) and random source.
     void setClock(std::function<qint64()> clock);

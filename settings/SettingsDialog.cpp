@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "settings/HotkeyEdit.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowIdentity.h"
 
@@ -45,12 +46,11 @@ QHBoxLayout *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
     return row;
 }
 
-// A check box is announced by its own text.
-QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text, bool checked)
+// A check box is announced by its own text. Its state comes from the store.
+QCheckBox *addCheckBox(QVBoxLayout *layout, const QString &text)
 {
     auto *checkBox = new QCheckBox(text);
     checkBox->setAccessibleName(text);
-    checkBox->setChecked(checked);
     layout->addWidget(checkBox);
     return checkBox;
 }
@@ -89,36 +89,43 @@ void SettingsDialog::initUI()
     auto *layout = new QVBoxLayout(this);
 
     maxRadiusSpinBox = spinBoxFor(settings::maxRadius);
+    //: The largest size the animation reaches around the pointer, in pixels.
     addRow(layout, tr("Max Radius:"), maxRadiusSpinBox);
     animationSpeedSpinBox = spinBoxFor(settings::animationSpeed);
     addRow(layout, tr("Animation Speed:"), animationSpeedSpinBox);
     colorModeComboBox = new QComboBox;
-    colorModeComboBox->addItems({tr("White"), tr("Red"), tr("Rainbow")});
+    colorModeComboBox->addItems({
+        //: A colour of the rings, an item of the list "Ring Color:".
+        tr("White"),
+        //: A colour of the rings, an item of the list "Ring Color:".
+        tr("Red"),
+        //: The rings in changing colours of the rainbow.
+        tr("Rainbow")});
     addRow(layout, tr("Ring Color:"), colorModeComboBox);
     sizeMultiplierSpinBox = spinBoxFor(settings::sizeMultiplierPercent);
-    sizeMultiplierSpinBox->setValue(settings::sizeMultiplierPercent.defaultValue);
+    //: How large the animation is drawn, in percent of its normal size.
     addRow(layout, tr("Size (%):"), sizeMultiplierSpinBox);
 
-    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"), false);
-    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"), true);
+    //: When off, nothing plays at all, whatever would start it.
+    enableAnimationCheckBox = addCheckBox(layout, tr("Enable Animation"));
+    enableShakeCheckBox = addCheckBox(layout, tr("Enable Shake Trigger"));
 
     shakeDistanceSpinBox = spinBoxFor(settings::shakeDistance);
-    shakeDistanceSpinBox->setValue(settings::shakeDistance.defaultValue);
     addRow(layout, tr("Shake Distance (px):"), shakeDistanceSpinBox);
     shakeWindowSpinBox = spinBoxFor(settings::shakeWindowMs);
-    shakeWindowSpinBox->setValue(settings::shakeWindowMs.defaultValue);
+    //: A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.
     addRow(layout, tr("Shake Window (ms):"), shakeWindowSpinBox);
     shakeAlternationsSpinBox = spinBoxFor(settings::shakeAlternations);
-    shakeAlternationsSpinBox->setValue(settings::shakeAlternations.defaultValue);
+    //: How many times the mouse must change direction (left, right) to count as a shake.
     addRow(layout, tr("Required Alternations:"), shakeAlternationsSpinBox);
     addTriggerRows(layout);
 
-    ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"),
-                                                   settings::ignoreShakeWhileDragging.defaultValue);
-    ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In Full Screen"),
-                                                  settings::ignoreShakeInFullScreen.defaultValue);
+    //: Any mouse button held down counts, not only a drag and drop.
+    ignoreShakeWhileDraggingCheckBox = addCheckBox(layout, tr("Ignore Shake While Dragging"));
+    ignoreShakeInFullScreenCheckBox = addCheckBox(layout, tr("Ignore Shake In Full Screen"));
     shakeExcludedProgramsLineEdit = new QLineEdit;
     shakeExcludedProgramsLineEdit->setPlaceholderText(tr("Comma-separated window classes"));
+    //: The programs over whose windows a shake plays nothing.
     addRow(layout, tr("Programs Without Shake:"), shakeExcludedProgramsLineEdit);
 
     auto *buttons = new QHBoxLayout;
@@ -134,17 +141,22 @@ void SettingsDialog::initUI()
 void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
 {
     hotkeyEdit = new HotkeyEdit;
+    //: A button beside the hotkey: removes the hotkey, so none is set.
     auto *clearButton = new QPushButton(tr("Clear"));
     // Not the default button: Return in the dialog stays OK's.
     clearButton->setAutoDefault(false);
     addRow(layout, tr("Hotkey:"), hotkeyEdit)->addWidget(clearButton);
     connect(clearButton, &QPushButton::clicked, hotkeyEdit, &QKeySequenceEdit::clear);
-    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"), settings::enableDoubleCtrl.defaultValue);
+    //: Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.
+    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-Tap Ctrl"));
 }
 
 void SettingsDialog::loadSettings()
 {
-    const settings::Store store;
+    // Kept for OK, which writes every key into it: the save reads the file
+    // again under its lock anyway.
+    filled = std::make_unique<settings::Store>();
+    const settings::Store &store = *filled;
     // Spin boxes limit out-of-range values themselves; an unknown colour
     // index leaves the list with no current item.
     maxRadiusSpinBox->setValue(store.read(settings::maxRadius));
@@ -165,7 +177,7 @@ void SettingsDialog::loadSettings()
 
 void SettingsDialog::saveSettings()
 {
-    settings::Store store;
+    settings::Store &store = *filled;
     store.write(settings::maxRadius, maxRadiusSpinBox->value());
     store.write(settings::animationSpeed, animationSpeedSpinBox->value());
     store.write(settings::colorMode, colorModeComboBox->currentIndex());
@@ -183,6 +195,11 @@ void SettingsDialog::saveSettings()
     accept();
     // The dialog closes either way; a lost save must not pass in silence.
     // While the save waits for another saver's lock, the program runs on.
-    if (!store.commitInBackground())
+    // What was saved is what the store now holds: every key was written. A
+    // failed save leaves the file as the truth.
+    lastSaved.reset();
+    if (store.commitInBackground())
+        lastSaved = settings::read(store);
+    else
         qWarning() << "Could not save settings to" << store.fileName();
 }

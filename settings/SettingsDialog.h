@@ -1,6 +1,11 @@
 #pragma once
 
+#include "settings/SettingsSnapshot.h"
+
 #include <QDialog>
+
+#include <memory>
+#include <optional>
 
 class HotkeyEdit;
 class QCheckBox;
@@ -23,6 +28,9 @@ public:
     void refill() { loadSettings(); }
     // Test seam: what OK does.
     void pressOk() { saveSettings(); }
+    // What the last OK saved, as the program's parts take it; empty before
+    // any OK and after a save that failed.
+    const std::optional<settings::Snapshot> &saved() const { return lastSaved; }
 
 private slots:
     void saveSettings();
@@ -47,4 +55,7 @@ private:
     QCheckBox *ignoreShakeWhileDraggingCheckBox;
     QCheckBox *ignoreShakeInFullScreenCheckBox;
     QLineEdit *shakeExcludedProgramsLineEdit;
+
+    std::unique_ptr<settings::Store> filled; // the store of the last fill
+    std::optional<settings::Snapshot> lastSaved;
 };

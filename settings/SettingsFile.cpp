@@ -16,6 +16,7 @@ namespace settings::file {
 namespace {
 
 WriteCall writeCall = ::write;
+ReadHook readHook = nullptr;
 
 // Closes a descriptor when it goes out of scope.
 struct Fd {
@@ -152,6 +153,8 @@ void syncFolder(const QByteArray &target)
 
 Contents read(const QString &path)
 {
+    if (readHook)
+        readHook(path);
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0)
@@ -253,6 +256,13 @@ WriteCall setWriteCall(WriteCall call)
 {
     const WriteCall previous = writeCall;
     writeCall = call ? call : ::write;
+    return previous;
+}
+
+ReadHook setReadHook(ReadHook hook)
+{
+    const ReadHook previous = readHook;
+    readHook = hook;
     return previous;
 }
 

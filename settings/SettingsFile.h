@@ -47,4 +47,9 @@ bool setUnnamedTemporaries(bool allowed);
 using WriteCall = ssize_t (*)(int fd, const void *data, size_t size);
 WriteCall setWriteCall(WriteCall call);
 
+// Test seam: called with the path at every read(), so that a test can count
+// the reads of a file (none by default).
+using ReadHook = void (*)(const QString &path);
+ReadHook setReadHook(ReadHook hook);
+
 } // namespace settings::file

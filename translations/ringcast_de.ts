@@ -9,10 +9,12 @@
     </message>
     <message>
         <source>Press %1 or shake the mouse to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Drücken Sie %1 oder schütteln Sie die Maus, um den Mauszeiger zu finden.</translation>
     </message>
     <message>
         <source>Press %1 to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Drücken Sie %1, um den Mauszeiger zu finden.</translation>
     </message>
     <message>
@@ -36,6 +38,7 @@
     </message>
     <message>
         <source>Max Radius:</source>
+        <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
         <translation>Maximaler Radius:</translation>
     </message>
     <message>
@@ -44,14 +47,17 @@
     </message>
     <message>
         <source>White</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Weiß</translation>
     </message>
     <message>
         <source>Red</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Rot</translation>
     </message>
     <message>
         <source>Rainbow</source>
+        <extracomment>The rings in changing colours of the rainbow.</extracomment>
         <translation>Regenbogen</translation>
     </message>
     <message>
@@ -60,10 +66,12 @@
     </message>
     <message>
         <source>Size (%):</source>
+        <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
         <translation>Größe (%):</translation>
     </message>
     <message>
         <source>Enable Animation</source>
+        <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
         <translation>Animation aktivieren</translation>
     </message>
     <message>
@@ -76,10 +84,12 @@
     </message>
     <message>
         <source>Shake Window (ms):</source>
-        <translation>Zeitfenster zum Schütteln (ms):</translation>
+        <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
+        <translation>Höchstdauer des Schüttelns (ms):</translation>
     </message>
     <message>
         <source>Required Alternations:</source>
+        <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
         <translation>Erforderliche Richtungswechsel:</translation>
     </message>
     <message>
@@ -96,15 +106,18 @@
     </message>
     <message>
         <source>Clear</source>
-        <translation>Löschen</translation>
+        <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>Double-Tap Ctrl</source>
+        <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
         <translation>Strg zweimal antippen</translation>
     </message>
     <message>
         <source>Ignore Shake While Dragging</source>
-        <translation>Schütteln beim Ziehen ignorieren</translation>
+        <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
+        <translation>Schütteln bei gedrückter Maustaste ignorieren</translation>
     </message>
     <message>
         <source>Ignore Shake In Full Screen</source>
@@ -112,7 +125,8 @@
     </message>
     <message>
         <source>Programs Without Shake:</source>
-        <translation>Programme ohne Schütteln:</translation>
+        <extracomment>The programs over whose windows a shake plays nothing.</extracomment>
+        <translation>Vom Schütteln ausgenommene Programme:</translation>
     </message>
     <message>
         <source>Comma-separated window classes</source>

@@ -9,10 +9,12 @@
     </message>
     <message>
         <source>Press %1 or shake the mouse to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Pulse %1 o sacuda el ratón para encontrar el puntero.</translation>
     </message>
     <message>
         <source>Press %1 to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Pulse %1 para encontrar el puntero.</translation>
     </message>
     <message>
@@ -36,6 +38,7 @@
     </message>
     <message>
         <source>Max Radius:</source>
+        <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
         <translation>Radio máximo:</translation>
     </message>
     <message>
@@ -44,14 +47,17 @@
     </message>
     <message>
         <source>White</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Blanco</translation>
     </message>
     <message>
         <source>Red</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Rojo</translation>
     </message>
     <message>
         <source>Rainbow</source>
+        <extracomment>The rings in changing colours of the rainbow.</extracomment>
         <translation>Arcoíris</translation>
     </message>
     <message>
@@ -60,15 +66,17 @@
     </message>
     <message>
         <source>Size (%):</source>
+        <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
         <translation>Tamaño (%):</translation>
     </message>
     <message>
         <source>Enable Animation</source>
+        <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
         <translation>Activar la animación</translation>
     </message>
     <message>
         <source>Enable Shake Trigger</source>
-        <translation>Activar el inicio por sacudida</translation>
+        <translation>Permitir la activación por sacudida</translation>
     </message>
     <message>
         <source>Shake Distance (px):</source>
@@ -76,11 +84,13 @@
     </message>
     <message>
         <source>Shake Window (ms):</source>
-        <translation>Duración de la sacudida (ms):</translation>
+        <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
+        <translation>Duración máxima de la sacudida (ms):</translation>
     </message>
     <message>
         <source>Required Alternations:</source>
-        <translation>Cambios de sentido necesarios:</translation>
+        <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
+        <translation>Cambios de dirección necesarios:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -96,15 +106,18 @@
     </message>
     <message>
         <source>Clear</source>
+        <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
         <translation>Borrar</translation>
     </message>
     <message>
         <source>Double-Tap Ctrl</source>
-        <translation>Doble toque de Ctrl</translation>
+        <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
+        <translation>Doble toque de Control</translation>
     </message>
     <message>
         <source>Ignore Shake While Dragging</source>
-        <translation>Ignorar sacudidas al arrastrar</translation>
+        <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
+        <translation>Ignorar sacudidas con un botón del ratón pulsado</translation>
     </message>
     <message>
         <source>Ignore Shake In Full Screen</source>
@@ -112,7 +125,8 @@
     </message>
     <message>
         <source>Programs Without Shake:</source>
-        <translation>Programas sin sacudida:</translation>
+        <extracomment>The programs over whose windows a shake plays nothing.</extracomment>
+        <translation>Programas excluidos de la sacudida:</translation>
     </message>
     <message>
         <source>Comma-separated window classes</source>

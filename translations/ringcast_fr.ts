@@ -9,10 +9,12 @@
     </message>
     <message>
         <source>Press %1 or shake the mouse to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Appuyez sur %1 ou secouez la souris pour retrouver le pointeur.</translation>
     </message>
     <message>
         <source>Press %1 to find the pointer.</source>
+        <extracomment>%1 is the hotkey as the desktop names its keys, such as Ctrl+Alt+M.</extracomment>
         <translation>Appuyez sur %1 pour retrouver le pointeur.</translation>
     </message>
     <message>
@@ -25,7 +27,7 @@
     </message>
     <message>
         <source>To change this, open “Ringcast Settings” in the applications menu or run “ringcast --settings”.</source>
-        <translation>Pour changer cela, ouvrez « Paramètres de Ringcast » dans le menu des applications ou lancez « ringcast --settings ».</translation>
+        <translation>Pour changer cela, ouvrez «&#xa0;Paramètres de Ringcast&#xa0;» dans le menu des applications ou lancez «&#xa0;ringcast --settings&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -36,34 +38,40 @@
     </message>
     <message>
         <source>Max Radius:</source>
-        <translation>Rayon maximal :</translation>
+        <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
+        <translation>Rayon maximal&#xa0;:</translation>
     </message>
     <message>
         <source>Animation Speed:</source>
-        <translation>Vitesse de l’animation :</translation>
+        <translation>Vitesse de l’animation&#xa0;:</translation>
     </message>
     <message>
         <source>White</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Blanc</translation>
     </message>
     <message>
         <source>Red</source>
+        <extracomment>A colour of the rings, an item of the list &quot;Ring Color:&quot;.</extracomment>
         <translation>Rouge</translation>
     </message>
     <message>
         <source>Rainbow</source>
+        <extracomment>The rings in changing colours of the rainbow.</extracomment>
         <translation>Arc-en-ciel</translation>
     </message>
     <message>
         <source>Ring Color:</source>
-        <translation>Couleur des anneaux :</translation>
+        <translation>Couleur des anneaux&#xa0;:</translation>
     </message>
     <message>
         <source>Size (%):</source>
-        <translation>Taille (%) :</translation>
+        <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
+        <translation>Taille (%)&#xa0;:</translation>
     </message>
     <message>
         <source>Enable Animation</source>
+        <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
         <translation>Activer l’animation</translation>
     </message>
     <message>
@@ -72,15 +80,17 @@
     </message>
     <message>
         <source>Shake Distance (px):</source>
-        <translation>Distance de secousse (px) :</translation>
+        <translation>Distance de secousse (px)&#xa0;:</translation>
     </message>
     <message>
         <source>Shake Window (ms):</source>
-        <translation>Durée de la secousse (ms) :</translation>
+        <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
+        <translation>Durée maximale de la secousse (ms)&#xa0;:</translation>
     </message>
     <message>
         <source>Required Alternations:</source>
-        <translation>Changements de sens requis :</translation>
+        <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
+        <translation>Changements de sens requis&#xa0;:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -92,19 +102,22 @@
     </message>
     <message>
         <source>Hotkey:</source>
-        <translation>Raccourci clavier :</translation>
+        <translation>Raccourci clavier&#xa0;:</translation>
     </message>
     <message>
         <source>Clear</source>
+        <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
         <translation>Effacer</translation>
     </message>
     <message>
         <source>Double-Tap Ctrl</source>
+        <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
         <translation>Double appui sur Ctrl</translation>
     </message>
     <message>
         <source>Ignore Shake While Dragging</source>
-        <translation>Ignorer les secousses pendant un glisser-déposer</translation>
+        <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
+        <translation>Ignorer les secousses bouton de la souris enfoncé</translation>
     </message>
     <message>
         <source>Ignore Shake In Full Screen</source>
@@ -112,7 +125,8 @@
     </message>
     <message>
         <source>Programs Without Shake:</source>
-        <translation>Programmes sans secousse :</translation>
+        <extracomment>The programs over whose windows a shake plays nothing.</extracomment>
+        <translation>Programmes exclus de la secousse&#xa0;:</translation>
     </message>
     <message>
         <source>Comma-separated window classes</source>

@@ -1,6 +1,5 @@
 #include "x11/DisplayClaim.h"
 
-#include "x11/LocateRequest.h"
 #include "x11/QtConnection.h"
 #include "x11/XcbPtr.h"
 
@@ -40,8 +39,7 @@ DisplayClaim claimDisplay(uint32_t *claimWindow)
         return DisplayClaim::NotX11;
     // Selections belong to the server, not to a screen: one name for every
     // screen, so that a start on ":0.1" finds the copy running on ":0.0".
-    // It is the name that copies on screen 0 have always claimed.
-    const xcb_atom_t selection = x11::internAtom(connection, locate::kClaimSelection);
+    const xcb_atom_t selection = x11::internAtom(connection, kClaimSelection);
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
     const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());

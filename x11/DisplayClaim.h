@@ -8,6 +8,10 @@
 // server releases it when the owner's connection closes, however the process
 // ends (SIGKILL included), so it never goes stale; and copies on other
 // displays never see it.
+// The selection of the claim, one for all the display's screens; the
+// name that copies on screen 0 have always claimed.
+inline constexpr char kClaimSelection[] = "_RINGCAST_S0";
+
 enum class DisplayClaim {
     Claimed,   // this process now owns the display's selection
     Taken,     // another process owns it

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QX11Info>
+#include <QtDebug>
 
 #include <xcb/xcb.h>
 
@@ -17,6 +18,8 @@ LocateReceiver::LocateReceiver(uint32_t claimWindow, Play play) : window(claimWi
         requestType = x11::internAtom(connection, locate::kRequestType);
     if (requestType != XCB_ATOM_NONE && window != XCB_WINDOW_NONE)
         QCoreApplication::instance()->installNativeEventFilter(this);
+    else if (window != XCB_WINDOW_NONE)
+        qWarning() << "No answer for the --locate request's atom: ringcast --locate cannot reach this copy";
 }
 
 LocateReceiver::~LocateReceiver()

@@ -7,8 +7,6 @@
 // here, so that the command can ask before (or without) loading it.
 namespace locate {
 
-// The display claim's selection, one for all the display's screens.
-inline constexpr char kClaimSelection[] = "_RINGCAST_S0";
 // The type of the client message that asks for a play.
 inline constexpr char kRequestType[] = "_RINGCAST_LOCATE";
 // The message's data: the pointer's X pixels and X screen number.

@@ -80,8 +80,9 @@ void PointerConnection::select(bool on)
 bool PointerConnection::takeEvents(bool fromSocket)
 {
     bool wake = false;
-    while (xcb_generic_event_t *event = fromSocket ? xcb_poll_for_event(connection)
-                                                   : xcb_poll_for_queued_event(connection)) {
+    while (const XcbPtr<xcb_generic_event_t> owned{fromSocket ? xcb_poll_for_event(connection)
+                                                               : xcb_poll_for_queued_event(connection)}) {
+        const xcb_generic_event_t *event = owned.get();
         const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
         if (event->response_type == 0 && error->major_code == inputOpcode
             && error->minor_code == XCB_INPUT_XI_SELECT_EVENTS) {
@@ -90,7 +91,6 @@ bool PointerConnection::takeEvents(bool fromSocket)
         }
         const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode);
         wake = wake || (raw && raw->type == x11::kRawMotion);
-        std::free(event);
     }
     return wake;
 }

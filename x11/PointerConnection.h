@@ -30,7 +30,7 @@ public:
     bool buttonHeld() const { return buttons; }
 
     // The connection and the root it reads on, for requests of the same
-    // thread's (ShakeGuard).
+    // thread's (WindowFacts).
     xcb_connection_t *xcb() const { return connection; }
     uint32_t rootWindow() const { return root; }
 

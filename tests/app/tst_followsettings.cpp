@@ -1,6 +1,5 @@
 #include "settings/SettingsFileWatcher.h"
 #include "app/SettingsRequests.h"
-#include "input/GlobalKeyHandler.h"
 #include "overlay/Ringcast.h"
 #include "tests/support/TestSupport.h"
 
@@ -216,14 +215,19 @@ void FollowSettingsTest::usedUpWatchesFallBackToChecks()
 void FollowSettingsTest::handEditReachesOverlayAndShake()
 {
     Ringcast overlay;
-    GlobalKeyHandler keyHandler(&overlay);
+    settings::Shake shake;
+    SettingsParts parts;
+    parts.add(&overlay, &Ringcast::setLook, &settings::Snapshot::look);
+    parts.add([&shake](const settings::Snapshot &snapshot) { shake = snapshot.shake; });
+    parts.reread();
     SettingsFileWatcher watcher(config.settingsPath());
-    connectSettingsFile(&watcher, &overlay, &keyHandler);
+    connectSettingsFile(&watcher, &parts);
     QCOMPARE(overlay.ringColorMode(), 1);
+    QVERIFY(shake.enableShake);
 
     config.write("[General]\ncolorMode=0\nenableAnimation=false\nenableShake=false\n");
     QTRY_COMPARE_WITH_TIMEOUT(overlay.ringColorMode(), 0, testsupport::scaledTimeout(2000));
-    QVERIFY(!keyHandler.shakeSettings().enableShake);
+    QVERIFY(!shake.enableShake);
     const testsupport::LogCapture log;
     overlay.startAnimation(QPoint(64, 48));
     QVERIFY(!overlay.animating());
@@ -234,9 +238,11 @@ void FollowSettingsTest::saveDuringAnimationDoesNotRestartIt()
 {
     config.write("[General]\nmaxRadius=500\nanimationSpeed=1\nsizeMultiplierPercent=300\n");
     Ringcast overlay;
-    GlobalKeyHandler keyHandler(&overlay);
+    SettingsParts parts;
+    parts.add(&overlay, &Ringcast::setLook, &settings::Snapshot::look);
+    parts.reread();
     SettingsFileWatcher watcher(config.settingsPath());
-    connectSettingsFile(&watcher, &overlay, &keyHandler);
+    connectSettingsFile(&watcher, &parts);
     const testsupport::LogCapture log;
     overlay.startAnimation(QPoint(64, 48));
     QVERIFY(overlay.animating());

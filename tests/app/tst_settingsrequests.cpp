@@ -1,4 +1,5 @@
 #include "app/SettingsRequests.h"
+#include "overlay/OverlayStarter.h"
 #include "input/GlobalKeyHandler.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsDialog.h"
@@ -49,11 +50,24 @@ void inOpenDialog(InstanceDialog *dialogs, std::function<void(QDialog *)> action
 
 // A running instance as start-up builds it, minus the event loop.
 struct Instance {
-    Instance() { connectSettingsRequests(&keyHandler, &dialog, &overlay); }
+    Instance()
+    {
+        parts.add(&overlay, &Ringcast::setLook, &settings::Snapshot::look);
+        parts.reread();
+        connectSettingsRequests(&keyHandler, &dialog, &parts);
+    }
 
     Ringcast overlay;
-    GlobalKeyHandler keyHandler{&overlay};
+    GlobalKeyHandler keyHandler{new OverlayStarter(&overlay)};
+    SettingsParts parts;
     InstanceDialog dialog;
+};
+
+// Parts that record each hand-over.
+struct Recorder {
+    Recorder() { parts.add([this](const settings::Snapshot &) { recorded << "overlay" << "key handler"; }); }
+    SettingsParts parts;
+    QStringList recorded;
 };
 
 // Installs the key handler as the application's filter while it lives.
@@ -92,8 +106,9 @@ void SettingsRequestsTest::rereadsOnlyAfterOk()
     QFETCH(QString, how);
     QFETCH(QStringList, rereads);
     InstanceDialog dialog;
-    QStringList recorded;
-    const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay" << "key handler"; });
+    Recorder parts;
+    const QStringList &recorded = parts.recorded;
+    const SettingsRequestHandler handler(&dialog, &parts.parts);
     inOpenDialog(&dialog, [&](QDialog *shown) {
         if (how == "Escape")
             QTest::keyClick(shown, Qt::Key_Escape);
@@ -108,8 +123,9 @@ void SettingsRequestsTest::rereadsOnlyAfterOk()
 void SettingsRequestsTest::requestWhileOpenOpensNothing()
 {
     InstanceDialog dialog;
-    QStringList recorded;
-    const SettingsRequestHandler handler(&dialog, [&] { recorded << "overlay" << "key handler"; });
+    Recorder parts;
+    const QStringList &recorded = parts.recorded;
+    const SettingsRequestHandler handler(&dialog, &parts.parts);
     QStringList duringSecondRequest;
     QStringList loggedBySecondRequest;
     inOpenDialog(&dialog, [&](QDialog *shown) {

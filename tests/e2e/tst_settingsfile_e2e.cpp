@@ -134,10 +134,15 @@ void SettingsFileEndToEndTest::hotkeyPlaysWhileSaveWaits()
     // A running instance as start-up builds it, with the hotkey listener.
     writeFile(config.settingsPath(), "[General]\nmaxRadius=500\nsizeMultiplierPercent=300\nanimationSpeed=20\n");
     Ringcast overlay(X11Presenter::factory());
-    GlobalKeyHandler keyHandler(&overlay);
+    auto *entry = new OverlayStarter(&overlay);
+    GlobalKeyHandler keyHandler(entry);
     InstanceDialog dialog;
-    connectSettingsRequests(&keyHandler, &dialog, &overlay);
-    HotkeyListener listener(new OverlayStarter(&overlay));
+    HotkeyListener listener(entry);
+    SettingsParts parts;
+    parts.add(&overlay, &Ringcast::setLook, &settings::Snapshot::look);
+    parts.add(&listener, &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
+    parts.reread();
+    connectSettingsRequests(&keyHandler, &dialog, &parts);
     listener.start();
     // The grab may follow the listener's start by a moment.
     bool played = false;

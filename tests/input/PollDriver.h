@@ -16,9 +16,9 @@ public:
     // pointer is read then, so `pointer` must answer already.
     PollDriver(Ringcast *overlay, std::function<QPoint()> pointer, std::function<qint64()> clock = {})
     {
-        poll.hooks.pointer = std::move(pointer);
+        poll.hooks.readPosition = std::move(pointer);
         poll.hooks.clock = clock ? std::move(clock) : [] { return qint64(1700000000000); };
-        poll.hooks.start = [overlay](const QPoint &position) { overlay->startAnimation(position); };
+        poll.hooks.startEffect = [overlay](const QPoint &position) { overlay->startAnimation(position); };
         reload();
     }
 
@@ -28,8 +28,8 @@ public:
         poll.setWatch(std::move(arm), std::move(disarm));
     }
 
-    void reload() { apply(readShakeSettings()); }
-    void apply(const ShakeSettings &settings)
+    void reload() { apply(settings::read(settings::Store()).shake); }
+    void apply(const settings::Shake &settings)
     {
         if (poll.setSettings(settings) && settings.enableShake)
             due = poll.nextTick(now);

@@ -1,4 +1,5 @@
 #include "input/GlobalKeyHandler.h"
+#include "overlay/OverlayStarter.h"
 #include "overlay/Ringcast.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,8 +78,8 @@ private:
 void KeyFilterTest::init()
 {
     overlay = std::make_unique<Ringcast>();
-    handler = std::make_unique<GlobalKeyHandler>(overlay.get());
-    handler->setPointerSource([] { return QPoint(64, 48); });
+    handler = std::make_unique<GlobalKeyHandler>(new OverlayStarter(overlay.get()));
+    handler->setPointerSource([] { return trigger::Pointer{QPoint(64, 48), 0}; });
     qApp->installEventFilter(handler.get());
     widget = std::make_unique<KeyRecorder>();
     widget->show();

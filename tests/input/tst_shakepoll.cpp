@@ -211,7 +211,7 @@ void ShakePollTest::rules()
     start(settings);
     int asks = 0;
     handler->poll.hooks.buttonHeld = [&held] { return held; };
-    handler->poll.hooks.allowed = [&asks, allowed] {
+    handler->poll.hooks.mayStart = [&asks, allowed] {
         ++asks;
         return allowed;
     };

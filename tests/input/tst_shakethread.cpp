@@ -1,4 +1,5 @@
 #include "input/ShakePollThread.h"
+#include "trigger/Entry.h"
 #include "tests/support/XSupport.h"
 #include "x11/ScreenScale.h"
 
@@ -8,29 +9,33 @@
 #include <memory>
 
 // The shake poll on its own thread, on the real X server: pointer moves by
-// XTest motion, detections as queued calls to a stand-in for the overlay's
-// starter, which converts them as the starter does.
+// XTest motion, detections through a stand-in for the overlay's entry,
+// which hands them to the GUI thread and converts them as the entry does.
 // What the poll decides is proven in tst_shakeschedule; this is the thread
 // around it: waking from a rest, settings from the GUI thread, positions in
 // Qt's logical coordinates (the scaled variant), a clean stop.
 
 namespace {
 
-class OverlayStandIn : public QObject {
+class OverlayStandIn : public QObject, public trigger::Entry {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void startAt(QPoint native, int group)
-    {
-        starts << nativeToLogical(native, currentScreens(group));
-    }
+    OverlayStandIn() { connect(this, &OverlayStandIn::requested, this, &OverlayStandIn::startAt); }
+    void start(const trigger::Pointer &pointer) override { emit requested(pointer.native, pointer.group); }
 
     QList<QPoint> starts;
+
+signals:
+    void requested(QPoint native, int group);
+
+private:
+    void startAt(QPoint native, int group) { starts << nativeToLogical(native, currentScreens(group)); }
 };
 
-ShakeSettings settingsWith(bool enabled, int alternations = 3)
+settings::Shake settingsWith(bool enabled, int alternations = 3)
 {
-    ShakeSettings settings;
+    settings::Shake settings;
     settings.enableShake = enabled;
     settings.shakeAlternations = alternations;
     return settings;

@@ -2,6 +2,7 @@
 
 #include "overlay/Ringcast.h"
 #include "x11overlay/X11Presenter.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -19,6 +20,7 @@ public:
     explicit Overlay(int effect, const QPoint &at = QPoint(500, 400), std::function<bool()> compositorCheck = {})
         : random(1), widget(X11Presenter::factory(std::move(compositorCheck)))
     {
+        widget.setLook(settings::read(settings::Store()).look);
         widget.setClock([] { return qint64(1000); });
         widget.setRandomGenerator(&random);
         widget.forceEffect(animation::EffectKind(effect));

@@ -4,6 +4,7 @@
 // Usage: shapeprobe EFFECT TICKS
 #include "overlay/Ringcast.h"
 #include "x11overlay/X11Presenter.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         return 2;
     QRandomGenerator random(1);
     Ringcast overlay(X11Presenter::factory());
+    overlay.setLook(settings::read(settings::Store()).look);
     overlay.setClock([] { return qint64(1000); });
     overlay.setRandomGenerator(&random);
     overlay.forceEffect(animation::EffectKind(args.at(1).toInt()));

@@ -1,4 +1,5 @@
 #include "overlay/EffectPaint.h"
+#include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
 #include "tests/support/TestSupport.h"
 #include "x11overlay/X11Presenter.h"
@@ -96,13 +97,22 @@ private slots:
 private:
     std::unique_ptr<Ringcast> makeOverlay(const QByteArray &ini = {}, int kind = animation::Rings,
                                           std::function<bool()> compositorCheck = {});
+    void reread(Ringcast &overlay);
     static void tick(Ringcast &overlay, int count = 1);
 
     testsupport::TempConfig config;
     QRandomGenerator random;
     QRandomGenerator reference;
     qint64 now = 0;
+    settings::Snapshot last; // what the overlay was given last
 };
+
+// The store read again, as the running copy does after a change.
+void OverlayTest::reread(Ringcast &overlay)
+{
+    last = settings::read(settings::Store(), last);
+    overlay.setLook(last.look);
+}
 
 void OverlayTest::init()
 {
@@ -117,6 +127,8 @@ std::unique_ptr<Ringcast> OverlayTest::makeOverlay(const QByteArray &ini, int ki
     else
         config.write("[General]\n" + ini);
     auto overlay = std::make_unique<Ringcast>(X11Presenter::factory(std::move(compositorCheck)));
+    last = settings::read(settings::Store());
+    overlay->setLook(last.look);
     random.seed(kSeedDrawing[kind]);
     reference.seed(kSeedDrawing[kind]);
     overlay->setClock([this] { return now; });
@@ -401,7 +413,7 @@ void OverlayTest::settingsChangedMidAnimationActNextTick()
     const QSize size = overlay->size();
     config.write("[General]\nmaxRadius=400\nanimationSpeed=10\nsizeMultiplierPercent=300\n"
                  "colorMode=2\n");
-    overlay->loadSettings();
+    reread(*overlay);
     // The countdown is not recomputed; the new speed takes over from the next tick.
     QCOMPARE(overlay->radius(), 148);
     QVERIFY(overlay->animating());
@@ -464,7 +476,7 @@ void OverlayTest::absentKeyKeepsCurrentValue()
                                "sizeMultiplierPercent=200\n");
     QCOMPARE(overlay->effectiveRadius(), 600);
     config.write("[General]\nshakeDistance=40\n");
-    overlay->loadSettings();
+    reread(*overlay);
     QCOMPARE(overlay->effectiveRadius(), 600);
     QCOMPARE(overlay->ringColorMode(), 2);
     overlay->startAnimation(QPoint(300, 300));
@@ -483,7 +495,7 @@ void OverlayTest::disabledAnimationStaysHidden()
     QCOMPARE(log.lines().filter("Animation"), QStringList{"Animation disabled in settings"});
 
     config.write("[General]\nenableAnimation=true\n");
-    overlay->loadSettings();
+    reread(*overlay);
     overlay->startAnimation(QPoint(300, 300));
     QVERIFY(overlay->animating() && overlay->isVisible());
 }

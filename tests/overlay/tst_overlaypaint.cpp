@@ -1,4 +1,5 @@
 #include "overlay/EffectPaint.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
 #include "tests/overlay/OverlayFixture.h"
 #include "tests/overlay/ShapedOracle.h"
@@ -153,6 +154,7 @@ void OverlayPaintTest::nothingWhileIdle()
 {
     writeSettings(90, 100, 30, 0);
     Ringcast fresh(X11Presenter::factory());
+    fresh.setLook(settings::read(settings::Store()).look);
     QImage image(fresh.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     fresh.render(&image);
@@ -274,7 +276,7 @@ void OverlayPaintTest::rings()
     overlay.tick(ticks);
     if (laterMaxRadius) {
         writeSettings(laterMaxRadius, 100, 2, colorMode);
-        overlay.widget.loadSettings();
+        overlay.widget.setLook(settings::read(settings::Store()).look);
     }
     const QImage image = overlay.paint();
     const Style s = Style(style);
@@ -439,7 +441,7 @@ void OverlayPaintTest::colorModeLeavesParticlesAlone()
     QVERIFY(!transparent(reference));
     for (int mode : {1, 2, 3, -1}) {
         writeSettings(100, 150, 2, mode);
-        overlay.widget.loadSettings();
+        overlay.widget.setLook(settings::read(settings::Store()).look);
         QVERIFY2(overlay.paint() == reference, qPrintable(QString::number(mode)));
     }
 }

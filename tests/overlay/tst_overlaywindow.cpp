@@ -1,4 +1,5 @@
 #include "overlay/Ringcast.h"
+#include "settings/SettingsSnapshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
 #include "x11overlay/Compositor.h"
@@ -94,6 +95,7 @@ void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain()
     else
         config.write(ini);
     Ringcast overlay(X11Presenter::factory());
+    overlay.setLook(settings::read(settings::Store()).look);
     overlay.forceEffect(animation::EffectKind(effect));
     QVERIFY(!x.findOverlay());
     overlay.startAnimation(point);

@@ -1,4 +1,6 @@
 #include "input/GlobalKeyHandler.h"
+#include "settings/SettingsSnapshot.h"
+#include "overlay/OverlayStarter.h"
 #include "tests/input/PollDriver.h"
 #include "overlay/Ringcast.h"
 #include "settings/SettingsDialog.h"
@@ -102,18 +104,20 @@ void HostileSettingsTest::everyFileStartsAndEveryAnimationEnds()
         binaryForms += variant.text.contains("@Variant(") ? 1 : 0;
         hostile::install(variant, config.settingsPath());
         Ringcast overlay;
-        GlobalKeyHandler handler(&overlay);
+        overlay.setLook(settings::read(settings::Store()).look);
+        GlobalKeyHandler handler(new OverlayStarter(&overlay));
         PollDriver shake(&overlay, [this] { return pointerAt; }, [this] { return now; });
         SettingsDialog dialog;
-        handler.setPointerSource([this] { return pointerAt; });
+        handler.setPointerSource([this] { return trigger::Pointer{pointerAt, 0}; });
         overlay.setClock([this] { return now; });
         const QByteArray where = "settings file of seed " + QByteArray::number(seed);
         QVERIFY2(triggerAndRun(overlay, handler, shake, &dialog) >= 0, where);
-        // OK writes what the dialog shows; the readers then reread that.
+        // OK writes what the dialog shows; the parts then take what it saved.
+        // A failed save leaves the file as the truth, read again.
         dialog.pressOk();
-        overlay.loadSettings();
-        handler.reloadSettings();
-        shake.reload();
+        const settings::Snapshot taken = dialog.saved() ? *dialog.saved() : settings::read(settings::Store());
+        overlay.setLook(taken.look);
+        shake.apply(taken.shake);
         QVERIFY2(triggerAndRun(overlay, handler, shake, &dialog) >= 0, where + " after OK");
         QVERIFY(!overlay.isVisible());
     }
@@ -149,7 +153,8 @@ void HostileSettingsTest::hostileFilesReadAsDefaultsOrPlainValues()
     QElapsedTimer clock;
     clock.start();
     Ringcast overlay;
-    GlobalKeyHandler handler(&overlay);
+    overlay.setLook(settings::read(settings::Store()).look);
+    GlobalKeyHandler handler(new OverlayStarter(&overlay));
     SettingsDialog dialog;
     const qint64 startMs = clock.elapsed();
     const settings::Store store;

@@ -1,4 +1,5 @@
 #include "tests/input/PollDriver.h"
+#include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
 #include "tests/reliability/Memory.h"
 #include "tests/support/TestSupport.h"
@@ -66,6 +67,7 @@ void LongRunTest::animationsOfEachKind()
     QFETCH(int, kind);
     config.write("[General]\ncolorMode=2\n");
     Ringcast overlay;
+    overlay.setLook(settings::read(settings::Store()).look);
     overlay.setClock([] { return qint64(1000000); });
     QRandomGenerator random(1);
     overlay.setRandomGenerator(&random);

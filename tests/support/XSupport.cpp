@@ -304,6 +304,24 @@ bool XConnection::takeButtonPress(unsigned long window)
     return pressed;
 }
 
+void XConnection::watchFocus(unsigned long window)
+{
+    XSelectInput(display, window, ButtonPressMask | FocusChangeMask);
+    XSync(display, False);
+}
+
+int XConnection::takeFocusOuts(unsigned long window)
+{
+    XSync(display, False);
+    XEvent event{};
+    int count = 0;
+    while (XCheckTypedWindowEvent(display, window, FocusOut, &event))
+        ++count;
+    while (XCheckTypedWindowEvent(display, window, FocusIn, &event)) {
+    }
+    return count;
+}
+
 void XConnection::setClass(unsigned long window, const QByteArray &instance, const QByteArray &className)
 {
     XClassHint hint{};

@@ -70,6 +70,10 @@ public:
     void destroyWindow(unsigned long window);
     // Drains the presses the window has received so far; true if any.
     bool takeButtonPress(unsigned long window);
+    // Focus changes of a window of this connection's: watched from now on;
+    // the FocusOut events so far counted and drained, with the FocusIns.
+    void watchFocus(unsigned long window);
+    int takeFocusOuts(unsigned long window);
 
     // WM_CLASS: the instance and the class name.
     void setClass(unsigned long window, const QByteArray &instance, const QByteArray &className);

@@ -1,8 +1,8 @@
 #include "tools/pictures/Frames.h"
+#include "settings/SettingsSnapshot.h"
 
 #include "overlay/EffectPaint.h"
 #include "overlay/Ringcast.h"
-#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QPainter>
@@ -70,8 +70,10 @@ int drawnPixels(const QImage &image, QRgb background)
 
 QList<QImage> effectFrames(int effect, int colorMode)
 {
-    settings::Store().write(settings::colorMode, colorMode);
     Ringcast overlay;
+    settings::Look look;
+    look.colorMode = colorMode;
+    overlay.setLook(look);
     QRandomGenerator random(1); // the same pictures on every run
     overlay.setRandomGenerator(&random);
     overlay.forceEffect(animation::EffectKind(effect));

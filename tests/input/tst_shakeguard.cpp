@@ -1,4 +1,4 @@
-#include "x11/ShakeGuard.h"
+#include "input/ShakeGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
 
@@ -6,9 +6,10 @@
 
 #include <xcb/xcb.h>
 
-// The checks a detected shake passes, on a real X server with no window
-// manager: the test's own connection plays the programs (their windows,
-// properties, focus and grabs), the guard asks on a connection of its own.
+// The checks a detected shake passes, their order and their lines, on a real
+// X server with no window manager: the test's own connection plays the
+// programs (their windows, properties, focus and grabs), the guard asks on a
+// connection of its own.
 
 namespace {
 
@@ -19,6 +20,7 @@ enum Shape { Plain, FullScreenState, OverrideRedirect };
 } // namespace
 
 Q_DECLARE_METATYPE(Shape)
+Q_DECLARE_METATYPE(ShakeGuard::Verdict)
 
 class ShakeGuardTest : public QObject {
     Q_OBJECT
@@ -27,14 +29,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();
-    void coversMonitor_data();
-    void coversMonitor();
     void excludedEntry_data();
     void excludedEntry();
     void focusedWindow_data();
     void focusedWindow();
-    void focusFollowingThePointer();
-    void noFocus();
+    void heldBackLeavesTheFocusAlone_data();
+    void heldBackLeavesTheFocusAlone();
     void anotherClientsKeyboardGrab();
 
 private:
@@ -80,30 +80,6 @@ ShakeGuard::Verdict ShakeGuardTest::check(bool fullScreen, const QStringList &ex
     return guard->check({fullScreen, excluded}, monitors);
 }
 
-void ShakeGuardTest::coversMonitor_data()
-{
-    QTest::addColumn<QRect>("window");
-    QTest::addColumn<QVector<QRect>>("monitors");
-    QTest::addColumn<bool>("covers");
-    const QVector<QRect> two{QRect(0, 0, 640, 480), QRect(640, 0, 1280, 1024)};
-    QTest::newRow("the monitor exactly") << kScreen << QVector<QRect>{kScreen} << true;
-    QTest::newRow("larger than the monitor") << QRect(-10, -10, 1300, 1044) << QVector<QRect>{kScreen} << true;
-    QTest::newRow("one pixel short") << QRect(0, 0, 1279, 1024) << QVector<QRect>{kScreen} << false;
-    QTest::newRow("shifted by a pixel") << QRect(1, 0, 1280, 1024) << QVector<QRect>{kScreen} << false;
-    QTest::newRow("the second monitor") << QRect(640, 0, 1280, 1024) << two << true;
-    QTest::newRow("across both, covering neither") << QRect(320, 0, 1280, 1024) << two << false;
-    QTest::newRow("no monitor") << kScreen << QVector<QRect>{} << false;
-    QTest::newRow("an empty monitor") << kScreen << QVector<QRect>{QRect()} << false;
-}
-
-void ShakeGuardTest::coversMonitor()
-{
-    QFETCH(QRect, window);
-    QFETCH(QVector<QRect>, monitors);
-    QFETCH(bool, covers);
-    QCOMPARE(::coversMonitor(window, monitors), covers);
-}
-
 void ShakeGuardTest::excludedEntry_data()
 {
     QTest::addColumn<QByteArray>("wmClass");
@@ -128,7 +104,7 @@ void ShakeGuardTest::excludedEntry()
     QFETCH(QByteArray, wmClass);
     QFETCH(QStringList, excluded);
     QFETCH(QString, entry);
-    QCOMPARE(::excludedEntry(wmClass, excluded), entry);
+    QCOMPARE(::excludedEntry(parseWmClass(wmClass), excluded), entry);
 }
 
 void ShakeGuardTest::focusedWindow_data()
@@ -204,27 +180,45 @@ void ShakeGuardTest::focusedWindow()
     QCOMPARE(check(fullScreenRule, excluded, monitors), expected);
 }
 
-// With the focus on PointerRoot the keyboard goes where the pointer is.
-void ShakeGuardTest::focusFollowingThePointer()
+void ShakeGuardTest::heldBackLeavesTheFocusAlone_data()
 {
-    const unsigned long window = x.createWindow(QRect(100, 100, 300, 200));
-    windows << window;
-    x.setClass(window, "term", "TestProgram");
-    x.setFocus(1);
-    x.movePointer(200, 200);
-    QCOMPARE(check(true, {"term"}), ShakeGuard::Verdict::Excluded);
-    x.movePointer(800, 800); // over the root
-    QCOMPARE(check(true, {"term"}), ShakeGuard::Verdict::Allowed);
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<ShakeGuard::Verdict>("verdict");
+    QTest::addColumn<bool>("touched"); // the grab probe's FocusOut, when it runs
+
+    const QRect small(100, 100, 300, 200);
+    QTest::newRow("an excluded program") << Plain << small << QStringList{"term"} << ShakeGuard::Verdict::Excluded << false;
+    QTest::newRow("a full-screen state") << FullScreenState << small << QStringList() << ShakeGuard::Verdict::FullScreen
+                                         << false;
+    QTest::newRow("override-redirect over the screen")
+        << OverrideRedirect << kScreen << QStringList() << ShakeGuard::Verdict::FullScreen << false;
+    QTest::newRow("allowed: the probe ran") << Plain << small << QStringList{"mpv"} << ShakeGuard::Verdict::Allowed
+                                            << true;
 }
 
-void ShakeGuardTest::noFocus()
+// A shake held back by the rules that only read never grabs: the focused
+// window, the test's own, sees no FocusOut.
+void ShakeGuardTest::heldBackLeavesTheFocusAlone()
 {
-    const unsigned long window = x.createWindow(kScreen, true);
+    QFETCH(Shape, shape);
+    QFETCH(QRect, geometry);
+    QFETCH(QStringList, excluded);
+    QFETCH(ShakeGuard::Verdict, verdict);
+    QFETCH(bool, touched);
+
+    const unsigned long window = x.createWindow(geometry, shape == OverrideRedirect);
     windows << window;
     x.setClass(window, "term", "TestProgram");
-    x.movePointer(200, 200);
-    x.setFocus(0); // None: the keyboard goes nowhere
-    QCOMPARE(check(true, {"term"}), ShakeGuard::Verdict::Allowed);
+    if (shape == FullScreenState)
+        x.setFullScreenState(window);
+    x.watchFocus(window);
+    x.setFocus(window);
+    QVERIFY(x.waitForFocus(window));
+    x.takeFocusOuts(window);
+    QCOMPARE(check(true, excluded), verdict);
+    QCOMPARE(x.takeFocusOuts(window) > 0, touched);
 }
 
 // A screen locker's stand-in holds the grab; the guard's own test grab is

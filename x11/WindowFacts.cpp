@@ -1,8 +1,8 @@
-#include "x11/ShakeGuard.h"
+#include "x11/WindowFacts.h"
 
 #include "x11/XcbPtr.h"
 
-#include <QtDebug>
+#include <QList>
 
 #include <xcb/xcb.h>
 
@@ -39,75 +39,24 @@ bool coversMonitor(const QRect &window, const QVector<QRect> &monitors)
     });
 }
 
-QString excludedEntry(const QByteArray &wmClass, const QStringList &excluded)
+WmClass parseWmClass(const QByteArray &value)
 {
-    // ICCCM: two Latin-1 strings, each ended by a NUL.
-    const QList<QByteArray> names = wmClass.split('\0').mid(0, 2);
-    for (const QString &entry : excluded) {
-        const QString name = entry.trimmed();
-        if (name.isEmpty())
-            continue;
-        for (const QByteArray &candidate : names)
-            if (!candidate.isEmpty() && QString::fromLatin1(candidate).compare(name, Qt::CaseInsensitive) == 0)
-                return name;
-    }
-    return {};
+    // ICCCM: two Latin-1 strings, each ended by a NUL; a third is no name.
+    const QList<QByteArray> names = value.split('\0');
+    WmClass parsed;
+    parsed.instance = QString::fromLatin1(names.value(0));
+    parsed.className = QString::fromLatin1(names.value(1));
+    return parsed;
 }
 
-// What the walk up from the focus found.
-struct ShakeGuard::Focus {
-    QByteArray wmClass;           // the nearest window's that has one
-    bool fullScreenState = false; // _NET_WM_STATE_FULLSCREEN on the way
-    xcb_window_t topLevel = XCB_NONE;
-};
-
-ShakeGuard::ShakeGuard(xcb_connection_t *connection, uint32_t root)
+WindowFacts::WindowFacts(xcb_connection_t *connection, uint32_t root)
     : connection(connection), root(root)
 {
 }
 
-ShakeGuard::Verdict ShakeGuard::check(const Rules &rules, const QVector<QRect> &monitors, QString *matched)
-{
-    if (keyboardGrabbed())
-        return Verdict::KeyboardGrabbed;
-    const bool anyExcluded = std::any_of(rules.excludedPrograms.cbegin(), rules.excludedPrograms.cend(),
-                                         [](const QString &name) { return !name.trimmed().isEmpty(); });
-    if (!rules.ignoreInFullScreen && !anyExcluded)
-        return Verdict::Allowed;
-    internAtoms();
-    const Focus focused = focus();
-    if (rules.ignoreInFullScreen && fullScreen(focused, monitors))
-        return Verdict::FullScreen;
-    const QString entry = excludedEntry(focused.wmClass, rules.excludedPrograms);
-    if (entry.isEmpty())
-        return Verdict::Allowed;
-    if (matched)
-        *matched = entry;
-    return Verdict::Excluded;
-}
-
-bool ShakeGuard::allows(const Rules &rules, const QVector<QRect> &monitors)
-{
-    QString matched;
-    switch (check(rules, monitors, &matched)) {
-    case Verdict::Allowed:
-        return true;
-    case Verdict::KeyboardGrabbed:
-        qDebug() << "Mouse shake ignored: another program holds the keyboard grab";
-        break;
-    case Verdict::FullScreen:
-        qDebug() << "Mouse shake ignored: the focused window is full screen";
-        break;
-    case Verdict::Excluded:
-        qDebug().noquote() << "Mouse shake ignored: the focused window's program is excluded:" << matched;
-        break;
-    }
-    return false;
-}
-
 // A grab of our own that the server refuses as AlreadyGrabbed (or Frozen)
 // shows another client's active grab; one that succeeds goes at once.
-bool ShakeGuard::keyboardGrabbed()
+bool WindowFacts::keyboardGrabbedElsewhere()
 {
     const XcbPtr<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
         connection,
@@ -119,13 +68,14 @@ bool ShakeGuard::keyboardGrabbed()
         // Released before the caller goes on: a round trip, so a program
         // grabbing the keyboard right after the check finds it free.
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        const XcbPtr<xcb_get_input_focus_reply_t> synced(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         return false;
     }
     return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED || reply->status == XCB_GRAB_STATUS_FROZEN;
 }
 
-void ShakeGuard::internAtoms()
+void WindowFacts::internAtoms()
 {
     if (wmState != XCB_NONE)
         return;
@@ -142,17 +92,19 @@ void ShakeGuard::internAtoms()
 // Up from the focus to the root's child: the client window, which holds
 // WM_CLASS and _NET_WM_STATE, lies on the way, a window manager's frame above
 // it. With the focus following the pointer, the top-level under it counts.
-ShakeGuard::Focus ShakeGuard::focus()
+FocusedWindow WindowFacts::focusedWindow()
 {
+    internAtoms();
     const XcbPtr<xcb_get_input_focus_reply_t> input(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_window_t window = input ? input->focus : XCB_NONE;
     if (window == XCB_INPUT_FOCUS_POINTER_ROOT) {
-        const XcbPtr<xcb_query_pointer_reply_t> pointer(
+        const XcbPtr<xcb_query_pointer_reply_t> under(
             xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
-        window = pointer && pointer->same_screen ? pointer->child : XCB_NONE;
+        window = under && under->same_screen ? under->child : XCB_NONE;
     }
-    Focus found;
+    FocusedWindow found;
+    bool classFound = false;
     for (int depth = 0; window != XCB_NONE && window != root && depth < kMaxDepth; ++depth) {
         const auto tree = xcb_query_tree(connection, window);
         const auto wmClass = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
@@ -162,9 +114,14 @@ ShakeGuard::Focus ShakeGuard::focus()
         const PropertyReply stateReply = property(connection, state);
         if (!treeReply)
             break; // gone meanwhile
-        if (found.wmClass.isEmpty() && classReply && classReply->format == 8)
-            found.wmClass = QByteArray(static_cast<const char *>(xcb_get_property_value(classReply.get())),
-                                       xcb_get_property_value_length(classReply.get()));
+        if (!classFound && classReply && classReply->format == 8 && classReply->value_len > 0) {
+            const WmClass names = parseWmClass(QByteArray(
+                static_cast<const char *>(xcb_get_property_value(classReply.get())),
+                xcb_get_property_value_length(classReply.get())));
+            found.instance = names.instance;
+            found.className = names.className;
+            classFound = true;
+        }
         found.fullScreenState = found.fullScreenState || holdsAtom(stateReply, wmStateFullScreen);
         if (treeReply->parent == root) {
             found.topLevel = window;
@@ -175,14 +132,14 @@ ShakeGuard::Focus ShakeGuard::focus()
     return {}; // no focus, or one on another screen
 }
 
-bool ShakeGuard::fullScreen(const Focus &focused, const QVector<QRect> &monitors)
+bool WindowFacts::fullScreen(const FocusedWindow &window, const QVector<QRect> &monitors)
 {
-    if (focused.fullScreenState)
+    if (window.fullScreenState)
         return true;
-    if (focused.topLevel == XCB_NONE)
+    if (window.topLevel == XCB_NONE)
         return false;
-    const auto attributes = xcb_get_window_attributes(connection, focused.topLevel);
-    const auto geometry = xcb_get_geometry(connection, focused.topLevel);
+    const auto attributes = xcb_get_window_attributes(connection, window.topLevel);
+    const auto geometry = xcb_get_geometry(connection, window.topLevel);
     const XcbPtr<xcb_get_window_attributes_reply_t> attributesReply(
         xcb_get_window_attributes_reply(connection, attributes, nullptr));
     const XcbPtr<xcb_get_geometry_reply_t> geometryReply(xcb_get_geometry_reply(connection, geometry, nullptr));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "x11/WindowFacts.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -13,11 +14,12 @@ struct xcb_connection_t;
 // The checks a detected shake passes before it may start the effect, made at
 // the moment of the detection only: a few round trips, none while the pointer
 // moves or rests. A shake does not fire
+// - over a focused window that covers its monitor (full screen);
+// - over the focused window of an excluded program;
 // - while another client holds an active keyboard grab (a screen locker, a
-//   window manager's move, a menu): always;
-// - over a focused window that covers its monitor, by _NET_WM_STATE_FULLSCREEN
-//   or, for an override-redirect window such as many games', by its geometry;
-// - over the focused window of an excluded program.
+//   window manager's move, a menu): always.
+// The first two only read; the grab is probed last, so a shake they hold
+// back leaves the focused window alone.
 class ShakeGuard {
 public:
     enum class Verdict { Allowed, KeyboardGrabbed, FullScreen, Excluded };
@@ -37,22 +39,9 @@ public:
     bool allows(const Rules &rules, const QVector<QRect> &monitors);
 
 private:
-    struct Focus;
-    bool keyboardGrabbed();
-    Focus focus();
-    bool fullScreen(const Focus &focus, const QVector<QRect> &monitors);
-    void internAtoms();
-
-    xcb_connection_t *const connection;
-    const uint32_t root;
-    uint32_t wmState = 0;           // _NET_WM_STATE
-    uint32_t wmStateFullScreen = 0; // _NET_WM_STATE_FULLSCREEN
+    WindowFacts facts;
 };
 
-// Whether `window` holds the whole of one of `monitors`.
-bool coversMonitor(const QRect &window, const QVector<QRect> &monitors);
-
-// The entry of `excluded` that names the instance or the class of a WM_CLASS
-// value ("instance\0class\0"), in any letter case, blanks around an entry
-// ignored; empty when none does.
-QString excludedEntry(const QByteArray &wmClass, const QStringList &excluded);
+// The entry of `excluded` that names `window`'s instance or class, in any
+// letter case, blanks around an entry ignored; empty when none does.
+QString excludedEntry(const WmClass &window, const QStringList &excluded);
