@@ -89,10 +89,15 @@ void Animation::shift(const QPointF &offset)
         p.position += offset;
 }
 
-int Animation::chooseEffect()
+int Animation::chooseEffect(int choice)
 {
     if (forcedEffect) {
         currentEffect = *forcedEffect;
+        return currentEffect;
+    }
+    // A kind of the user's own: the hold is moot, and the draw is not made.
+    if (choice >= 1 && choice <= kEffectCount) {
+        currentEffect = choice - 1;
         return currentEffect;
     }
     const qint64 now = clock();

@@ -57,9 +57,10 @@ public:
     // draw and its hold; nullopt gives the choice back to the draw.
     void forceEffect(std::optional<EffectKind> kind);
 
-    // The effect kind of the next start, drawn or kept by the hold (or the
-    // forced one); start() plays it.
-    int chooseEffect();
+    // The effect kind of the next start: `choice` as the `effect` setting
+    // holds it (1 to kEffectCount for a kind, anything else for one drawn at
+    // random and kept by the hold), or the forced one; start() plays it.
+    int chooseEffect(int choice = 0);
     // A fresh animation of the chosen kind: its particles at `pointer`
     // (window coordinates), flying `particleScale` times as far as at the
     // default size, the countdown at `effectiveRadius`.

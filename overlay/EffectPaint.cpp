@@ -33,6 +33,7 @@ struct RingLook {
     double progress;
     bool glow; // the Red style's gradient under the line
     QColor outline;
+    QColor tone = QColor(); // the second tone under the line; invalid for none
 };
 
 // 0 while the ring sits at (or outside) the effective radius, towards 1 as
@@ -53,21 +54,22 @@ QColor withAlpha(QColor color, int alpha)
 // Upright five-pointed star about the origin, outer and inner points in turn:
 // the first outer point is straight above the centre. Computed once, since
 // every star has the same shape.
-const std::array<QPointF, 10> &starOffsets()
+const std::array<QPointF, 10> &starOffsets(bool grown)
 {
-    static const std::array<QPointF, 10> offsets = [] {
+    static const auto make = [](double grow) {
         const auto at = [](double radius, double degrees) {
             const double a = degrees * M_PI / 180.0;
             return radius * QPointF(std::cos(a), std::sin(a));
         };
         std::array<QPointF, 10> points;
         for (int k = 0; k < 5; ++k) {
-            points[2 * k] = at(kStarOuter, 72.0 * k - 90.0);
-            points[2 * k + 1] = at(kStarInner, (k + 0.5) * 72.0 - 90.0);
+            points[2 * k] = at(kStarOuter + grow, 72.0 * k - 90.0);
+            points[2 * k + 1] = at(kStarInner + grow, (k + 0.5) * 72.0 - 90.0);
         }
         return points;
-    }();
-    return offsets;
+    };
+    static const std::array<QPointF, 10> offsets = make(0.0), outlined = make(kOutlineWidth);
+    return grown ? outlined : offsets;
 }
 
 void qtGlow(QPainter &painter, const QRect &ring, double p)
@@ -111,8 +113,16 @@ struct Premul {
 QColor ringsAt(const QVector<RingLook> &rings, double d, double scale)
 {
     Premul pixel;
+    const auto band = [d](double r, double half) {
+        return std::clamp(r + half + 0.5 - d, 0.0, 1.0) - std::clamp(r - half + 0.5 - d, 0.0, 1.0);
+    };
     for (const RingLook &ring : rings) {
         const double r = ring.radius * scale;
+        if (ring.tone.isValid()) {
+            const double toned = band(r, kLineHalfWidth + kOutlineWidth);
+            if (toned > 0)
+                pixel.over(ring.tone, toned);
+        }
         const double coverage = std::clamp(r + kLineHalfWidth + 0.5 - d, 0.0, 1.0)
                               - std::clamp(r - kLineHalfWidth + 0.5 - d, 0.0, 1.0);
         if (coverage > 0)
@@ -128,7 +138,7 @@ QColor ringsAt(const QVector<RingLook> &rings, double d, double scale)
 void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<RingLook> &rings)
 {
     const double scale = painter.deviceTransform().m11();
-    const double outer = rings.first().radius * scale + kLineHalfWidth + 1;
+    const double outer = rings.first().radius * scale + kLineHalfWidth + kOutlineWidth + 1;
     const int samples = int(std::ceil(outer / kProfileStep));
     QGradientStops stops;
     stops.reserve(samples + 1);
@@ -160,9 +170,14 @@ void paintParticles(QPainter &painter, const Frame &frame)
     painter.setPen(Qt::NoPen);
     for (const animation::Particle &p : *frame.particles) {
         const QRectF box(p.position.x() - reach, p.position.y() - reach, 2 * reach, 2 * reach);
-        if (!toDevice.mapRect(box).adjusted(-1, -1, 1, 1).intersects(device))
+        if (!toDevice.mapRect(box).adjusted(-2, -2, 2, 2).intersects(device))
             continue;
-        painter.setBrush(QBrush(particleColor(p), Qt::SolidPattern));
+        const QColor color = particleColor(p);
+        if (frame.outline) {
+            painter.setBrush(QBrush(outlineTone(color), Qt::SolidPattern));
+            fillParticle(painter, burst, p.position, true);
+        }
+        painter.setBrush(QBrush(color, Qt::SolidPattern));
         fillParticle(painter, burst, p.position);
     }
 }
@@ -187,6 +202,8 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
             const int hue = int(std::fmod(kRainbowRingHue * i + kRainbowHuePerPixel * r, 360.0));
             rings.append({r, p, false, QColor::fromHsv(hue, kRainbowSaturation, 255, int(kRainbowAlpha * p))});
         }
+        if (frame.outline)
+            rings.last().tone = outlineTone(rings.last().outline);
     }
     if (rings.isEmpty())
         return;
@@ -203,8 +220,10 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
     for (const RingLook &ring : rings) {
         if (ring.glow && !glow)
             qtGlow(painter, boxOf(ring), ring.progress);
+        if (!profile && ring.tone.isValid())
+            line(painter, boxOf(ring), ring.tone, kOutlinedWidth);
         if (!profile)
-            line(painter, boxOf(ring), ring.outline);
+            line(painter, boxOf(ring), ring.outline, kLineWidth);
     }
     if (profile)
         fillRingProfile(painter, centre, rings);
@@ -219,13 +238,24 @@ QColor particleColor(const animation::Particle &particle)
     return color;
 }
 
-void fillParticle(QPainter &painter, bool disc, const QPointF &at)
+QColor outlineTone(const QColor &color)
+{
+    // Relative luminance of the sRGB colour, roughly: above the middle grey
+    // that has 4.6:1 against both black and white, the tone is black.
+    const double luminance = 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
+    QColor tone = luminance > 0.45 ? QColor(Qt::black) : QColor(Qt::white);
+    tone.setAlpha(color.alpha());
+    return tone;
+}
+
+void fillParticle(QPainter &painter, bool disc, const QPointF &at, bool grown)
 {
     if (disc) {
-        painter.drawEllipse(QRectF(at.x() - kDiscRadius, at.y() - kDiscRadius, 2 * kDiscRadius, 2 * kDiscRadius));
+        const double r = kDiscRadius + (grown ? kOutlineWidth : 0.0);
+        painter.drawEllipse(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
         return;
     }
-    std::array<QPointF, 10> points = starOffsets();
+    std::array<QPointF, 10> points = starOffsets(grown);
     for (QPointF &point : points)
         point = at + point;
     painter.drawPolygon(points.data(), int(points.size()));
@@ -249,7 +279,7 @@ bool ringsGlow(const Frame &frame)
 bool showsNothing(const Frame &frame, const QSize &size)
 {
     // Beyond what any line, glow or particle reaches in the window's pixels.
-    constexpr double kSlack = 2.0;
+    constexpr double kSlack = 2.0 + kOutlineWidth;
     const QRectF window(QPointF(0, 0), QSizeF(size));
     if (frame.effect == animation::Rings) {
         const QPointF c(frame.centre);
@@ -276,9 +306,9 @@ bool showsNothing(const Frame &frame, const QSize &size)
                         [&around](const animation::Particle &p) { return around.contains(p.position); });
 }
 
-void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
+void strokeLine(QPainter &painter, const QRect &box, const QColor &color, double width)
 {
-    QPen pen(QBrush(color, Qt::SolidPattern), 2 * kLineHalfWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen pen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -300,7 +330,9 @@ void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const 
 
 void paint(QPainter &painter, const Frame &frame)
 {
-    paint(painter, frame, strokeLine, nullptr);
+    paint(painter, frame, [](QPainter &p, const QRect &box, const QColor &color, double width) {
+        strokeLine(p, box, color, width);
+    }, nullptr);
 }
 
 QRectF extent(const Frame &frame)

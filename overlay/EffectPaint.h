@@ -75,7 +75,12 @@ struct Frame {
     int colorMode = int(settings::ColorMode::Red); // the rings' style
     QPoint centre;           // of the rings, px
     const std::vector<animation::Particle> *particles = nullptr; // null for none
+    bool outline = false; // a thin second tone along every ring and particle
 };
+
+// The second tone under `color`: dark under a light colour, light under a
+// dark one, as opaque as the colour itself.
+QColor outlineTone(const QColor &color);
 
 // Pixels between one ring and the next, for an effective radius.
 int ringSpacing(int effectiveRadius);
@@ -95,15 +100,18 @@ bool showsNothing(const Frame &frame, const QSize &size);
 // A particle's colour, its alpha its life.
 QColor particleColor(const animation::Particle &particle);
 // Fills a Burst disc (`disc`) or a Fountain star about `at` with the
-// painter's brush.
-void fillParticle(QPainter &painter, bool disc, const QPointF &at);
+// painter's brush; `grown`: its outline's shape, kOutlineWidth larger.
+void fillParticle(QPainter &painter, bool disc, const QPointF &at, bool grown = false);
 
 // Draws `frame` with `painter`; an antialiasing painter draws the rings' lines
 // as one radial profile, a plain one strokes them.
 void paint(QPainter &painter, const Frame &frame);
 
 // Draws one ring's line without antialiasing: `box` is the ring's circle.
-using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &)>;
+// `width`: the line's, or its outline's (kOutlineWidth wider each side).
+using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &, double width)>;
+constexpr double kLineWidth = 2 * kLineHalfWidth;
+constexpr double kOutlinedWidth = kLineWidth + 2 * kOutlineWidth;
 // One ring's Red glow: `box` is the ring's circle, `progress` how far the
 // ring has closed in (0 to 1).
 struct Glow {
@@ -120,7 +128,7 @@ int glowAlpha(double progress, int stop);
 // and each glow by `glow` (null: Qt's gradient fill).
 void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow);
 // How a plain painter strokes a ring's line.
-void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
+void strokeLine(QPainter &painter, const QRect &box, const QColor &color, double width = kLineWidth);
 
 // The rectangle (the frame's own pixels) that holds everything `frame`
 // draws; empty when it draws nothing.

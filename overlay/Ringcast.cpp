@@ -48,6 +48,10 @@ void Ringcast::setLook(const settings::Look &look)
     colorMode = look.colorMode;
     sizeMultiplierPercent = look.sizeMultiplierPercent;
     enableAnimation = look.enableAnimation;
+    effectChoice = look.effect;
+    contrastOutline = look.contrastOutline;
+    followPointer = look.followPointer;
+    reducedMotion = look.reducedMotion;
 }
 
 void Ringcast::setClock(std::function<qint64()> newClock)
@@ -110,7 +114,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         qDebug() << "Animation disabled in settings";
         return;
     }
-    const QRect area = effectArea(mousePos, model.chooseEffect());
+    const QRect area = effectArea(mousePos, model.chooseEffect(effectChoice));
     presenter->show(area, screen());
     pointerGlobal = mousePos;
     pointerInWindow = mousePos - area.topLeft();
@@ -208,5 +212,6 @@ effectpaint::Frame Ringcast::frameOf(const animation::Animation &state) const
     // One pixel up and left of the pointer, where the rings have always been
     // centred (the middle of an even-sided window, as QRect counts it).
     const QPoint centre = pointerInWindow - QPoint(1, 1);
-    return {state.effect(), state.radius(), effectiveRadius(), colorMode, centre, &state.particles()};
+    return {state.effect(), state.radius(), effectiveRadius(), colorMode, centre, &state.particles(),
+            contrastOutline};
 }

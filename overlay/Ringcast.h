@@ -97,6 +97,10 @@ private:
     int colorMode = 1;
     int sizeMultiplierPercent = 150;
     bool enableAnimation = true;
+    int effectChoice = 0;          // the `effect` setting
+    bool contrastOutline = true;   // a second tone along rings and particles
+    bool followPointer = true;     // the effect moves with the pointer
+    int reducedMotion = 0;         // settings::ReducedMotion
     animation::Animation model; // the running animation's effect, countdown and particles
     int batchedTicks = 0;       // what the timer's running interval stands for; 0: one tick
     QPoint pointerGlobal;       // where the effect is centred, logical px

@@ -147,6 +147,7 @@ void OverlayPaintTest::writeSettings(int maxRadius, int sizePercent, int speed, 
     store.write(settings::sizeMultiplierPercent, sizePercent);
     store.write(settings::animationSpeed, speed);
     store.write(settings::colorMode, colorMode);
+    store.write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
     QVERIFY(store.commit());
 }
 

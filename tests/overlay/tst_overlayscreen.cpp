@@ -69,6 +69,7 @@ void OverlayScreenTest::initTestCase()
     store.write(settings::maxRadius, 90);
     store.write(settings::sizeMultiplierPercent, 100);
     store.write(settings::colorMode, 0);
+    store.write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
 }
 
 void OverlayScreenTest::cleanupTestCase()

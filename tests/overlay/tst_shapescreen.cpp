@@ -82,6 +82,8 @@ class ShapeScreenTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void whiteRingsOnWhiteShowDark_data();
+    void whiteRingsOnWhiteShowDark();
     void ringsOverTheDesktop_data();
     void ringsOverTheDesktop();
     void followsCompositorStartingAndStopping();
@@ -104,6 +106,7 @@ private:
 
 void ShapeScreenTest::initTestCase()
 {
+    settings::Store().write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
     QVERIFY(x.ok());
     QCOMPARE(QProcess::execute(QStringLiteral("xrandr"), kMonitors), 0);
     x.setRootBackground(desktop());
@@ -163,6 +166,50 @@ QString ShapeScreenTest::checkRings(const QRect &area, const Rings &rings, bool 
                 return describe(screen, at) + QStringLiteral(" over ") + QString::number(below, 16);
         }
     return QString();
+}
+
+void ShapeScreenTest::whiteRingsOnWhiteShowDark_data()
+{
+    QTest::addColumn<bool>("withCompositor");
+    QTest::newRow("no compositor") << false;
+    QTest::newRow("xcompmgr") << true;
+}
+
+// White rings on a white desktop keep a dark second tone along each line.
+void ShapeScreenTest::whiteRingsOnWhiteShowDark()
+{
+    QFETCH(bool, withCompositor);
+    QImage white(1600, 600, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    x.setRootBackground(white);
+    settings::Store().write(settings::contrastOutline, true);
+    auto restore = qScopeGuard([this] {
+        settings::Store().write(settings::contrastOutline, false);
+        x.setRootBackground(desktop());
+    });
+    if (withCompositor)
+        startCompositor();
+    const QPoint pointer(400, 300);
+    Overlay overlay(animation::Rings, pointer);
+    QCOMPARE(overlay.widget.translucent(), withCompositor);
+    overlay.widget.tickTimer()->stop();
+    overlay.tick(15); // rings at 60, 45 and 30 px
+    overlay.widget.update();
+    const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
+    const auto darkAlong = [&](const QImage &screen, int radius) {
+        for (int y = 99 - radius - 4; y <= 99 - radius + 4; ++y)
+            if (qGray(screen.pixel(99, y)) < 200)
+                return true;
+        return false;
+    };
+    QImage screen;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            screen = x.grab(area);
+            return darkAlong(screen, 60) && darkAlong(screen, 45) && darkAlong(screen, 30);
+        },
+        5000));
+    QCOMPARE(screen.pixel(99, 99), kWhite); // the desktop within the rings
 }
 
 void ShapeScreenTest::ringsOverTheDesktop_data()
