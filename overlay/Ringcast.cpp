@@ -126,10 +126,25 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     presenter->present(paintState());
 }
 
+// The effect goes where the pointer went, the window with it: the same
+// animation, its particles where they were about the pointer.
+void Ringcast::follow(const QPoint &pointer)
+{
+    const QRect area = effectArea(pointer, model.effect());
+    const QPoint inWindow = pointer - area.topLeft();
+    model.shift(QPointF(inWindow - pointerInWindow));
+    pointerGlobal = pointer;
+    pointerInWindow = inWindow;
+    presenter->move(area);
+}
+
 void Ringcast::updateAnimation()
 {
     if (!model.advance(animationSpeed))
         finishAnimation();
+    if (isAnimating && followPointer)
+        if (const std::optional<QPoint> to = presenter->pointerMoved(); to && *to != pointerGlobal)
+            follow(*to);
     if (isAnimating)
         presenter->present(paintState());
     else

@@ -68,6 +68,8 @@ public:
     QRect effectArea(const QPoint &pointer, int kind) const;
     // The size of that area where no screen edge cuts it.
     QSize effectSize(int kind) const;
+    // Test seam: the presenter the frames go to.
+    const OverlayPresenter &shownBy() const { return *presenter; }
     // False while the running animation shows through a window shape instead.
     bool translucent() const;
     // What the next paint draws (overlay/EffectPaint.h).
@@ -88,6 +90,7 @@ private:
     void onTimeout();
     void batchQuietTicks();
     void catchUp();
+    void follow(const QPoint &pointer);
     effectpaint::Frame frameOf(const animation::Animation &state) const;
 
     QTimer *animationTimer;

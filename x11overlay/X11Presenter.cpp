@@ -2,7 +2,9 @@
 
 #include "overlay/EffectPaint.h"
 #include "overlay/ShapedCanvas.h"
+#include "x11/PointerConnection.h"
 #include "x11/QtConnection.h"
+#include "x11/ScreenScale.h"
 #include "x11overlay/Compositor.h"
 #include "x11overlay/FrameUpload.h"
 
@@ -107,6 +109,25 @@ void X11Presenter::show(const QRect &area, QScreen *)
     window.show();
     // The map goes out before anything is drawn.
     x11::flush();
+    if (!pointer)
+        pointer = std::make_unique<PointerConnection>();
+    watching = pointer->ok() && pointer->arm();
+    if (watching)
+        pointer->takeEvents(true); // motion from before the start is no news
+}
+
+// Raw motion is selected only while an effect plays, so a resting pointer
+// and an idle overlay cost nothing; a frame reads the pointer only when
+// motion came since the last one: one request a frame at most.
+std::optional<QPoint> X11Presenter::pointerMoved()
+{
+    if (!watching || !pointer->takeEvents(true))
+        return std::nullopt;
+    ++reads;
+    const std::optional<QPoint> native = pointer->nativePos();
+    if (!native)
+        return std::nullopt;
+    return nativeToLogical(*native, currentScreens());
 }
 
 void X11Presenter::move(const QRect &area)
@@ -138,6 +159,9 @@ void X11Presenter::present(const effectpaint::Frame &frame)
 
 void X11Presenter::hide()
 {
+    if (watching)
+        pointer->disarm();
+    watching = false;
     exposures->set(window.winId(), true);
     window.hide();
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 class FrameUpload;
+class PointerConnection;
 class QImage;
 class QObject;
 class QRegion;
@@ -50,6 +51,9 @@ public:
     bool showsNothing() const override { return nothingShown; }
     bool translucent() const override { return composited; }
     qreal scale() const override;
+    std::optional<QPoint> pointerMoved() override;
+    // Test seam: the pointer reads made for pointerMoved() so far.
+    int pointerReads() const { return reads; }
 
 private:
     void markWindow();
@@ -87,4 +91,9 @@ private:
     bool wholeNext = true;
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
+    // The pointer while an effect plays: raw motion on a connection of its
+    // own says when it moved; a read then says where. Made at the first use.
+    std::unique_ptr<PointerConnection> pointer;
+    bool watching = false;
+    int reads = 0;
 };

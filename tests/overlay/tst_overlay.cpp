@@ -74,6 +74,8 @@ private slots:
     void init();
     void effectKindRule_data();
     void effectKindRule();
+    void chosenEffectPlaysAlways_data();
+    void chosenEffectPlaysAlways();
     void particlesOfEachKind_data();
     void particlesOfEachKind();
     void particleRangesPerKind();
@@ -173,6 +175,33 @@ void OverlayTest::effectKindRule()
         QCOMPARE(overlay->effect(), kind);
         skipParticleDraws(reference, kind);
         // Both sources in step: the start drew exactly when it had to.
+        QCOMPARE(random.generate(), reference.generate());
+    }
+}
+
+void OverlayTest::chosenEffectPlaysAlways_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("1: Rings") << 1 << int(animation::Rings);
+    QTest::newRow("2: Burst") << 2 << int(animation::Burst);
+    QTest::newRow("3: Fountain") << 3 << int(animation::Fountain);
+}
+
+// A chosen kind plays at every start, within the hold or past it, and takes
+// no draw: the random source gives only the particles.
+void OverlayTest::chosenEffectPlaysAlways()
+{
+    QFETCH(int, setting);
+    QFETCH(int, kind);
+    auto overlay = makeOverlay("effect=" + QByteArray::number(setting) + "\n");
+    random.seed(7);
+    reference.seed(7);
+    for (const qint64 at : {5000, 6000, 20000, 40000}) {
+        now = at;
+        overlay->startAnimation(QPoint(300, 300));
+        QCOMPARE(overlay->effect(), kind);
+        skipParticleDraws(reference, kind);
         QCOMPARE(random.generate(), reference.generate());
     }
 }

@@ -46,6 +46,7 @@ private slots:
     void ringsOverTheDesktop();
     void discsOverTheDesktop();
     void largeRingsShowWhole();
+    void ringsFollowThePointer();
 
 private:
     // The overlay frozen after `ticks`, until the screen shows `ready`.
@@ -198,6 +199,49 @@ void OverlayScreenTest::largeRingsShowWhole()
         },
         5000));
     QCOMPARE(screen.pixel(centre + QPoint(0, -190)), kDesktop);
+}
+
+// The pointer moved 600 px during an effect: the rings are drawn about the
+// new place, nothing stays at the old, and a frame reads the pointer only
+// when it moved.
+void OverlayScreenTest::ringsFollowThePointer()
+{
+    x.movePointer(kPointer.x(), kPointer.y());
+    Overlay overlay(animation::Rings, kPointer);
+    QVERIFY(x.waitForOverlay(true));
+    overlay.widget.tickTimer()->stop();
+    const auto &presenter = dynamic_cast<const X11Presenter &>(overlay.widget.shownBy());
+    const auto settle = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            QTest::qWait(5); // the server's events reach the connection
+            overlay.tick();
+        }
+    };
+    settle(5);
+    QCOMPARE(presenter.pointerReads(), 0); // a resting pointer: no request
+    const QPoint moved = kPointer + QPoint(600, 0);
+    x.movePointer(moved.x(), moved.y());
+    int ticks = 0;
+    for (; ticks < 50 && overlay.widget.pos() + overlay.widget.windowPointer() != moved; ++ticks)
+        settle(1);
+    QCOMPARE(overlay.widget.pos() + overlay.widget.windowPointer(), moved);
+    QVERIFY(overlay.widget.animating());
+    QVERIFY(overlay.widget.radius() < 90); // the same animation, not restarted
+    const int reads = presenter.pointerReads();
+    QVERIFY(reads >= 1 && reads <= ticks);
+    settle(5);
+    QCOMPARE(presenter.pointerReads(), reads);
+    overlay.widget.update();
+    const QRect before(kPointer - QPoint(100, 100), QSize(200, 200));
+    const QRect after(moved - QPoint(100, 100), QSize(200, 200));
+    const auto onlyDesktop = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != kDesktop)
+                    return false;
+        return true;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !onlyDesktop(x.grab(after)) && onlyDesktop(x.grab(before)); }, 5000));
 }
 
 QTEST_MAIN(OverlayScreenTest)
