@@ -132,5 +132,64 @@
         <source>Comma-separated window classes</source>
         <translation>Clases de ventana separadas por comas</translation>
     </message>
+    <message>
+        <source>Effect:</source>
+        <translation>Efecto:</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <extracomment>An item of the list "Effect:": one of the effects, chosen anew now and then.</extracomment>
+        <translation>Aleatorio</translation>
+    </message>
+    <message>
+        <source>Rings</source>
+        <extracomment>An item of the list "Effect:": contracting rings.</extracomment>
+        <translation>Anillos</translation>
+    </message>
+    <message>
+        <source>Burst</source>
+        <extracomment>An item of the list "Effect:": small discs flying out.</extracomment>
+        <translation>Estallido</translation>
+    </message>
+    <message>
+        <source>Fountain</source>
+        <extracomment>An item of the list "Effect:": small stars thrown up that fall back.</extracomment>
+        <translation>Fuente</translation>
+    </message>
+    <message>
+        <source>Contrast Outline</source>
+        <extracomment>A thin dark or light edge along the rings and particles, so they show on any background.</extracomment>
+        <translation>Contorno de contraste</translation>
+    </message>
+    <message>
+        <source>Follow Pointer</source>
+        <extracomment>The effect moves with the mouse pointer while it plays.</extracomment>
+        <translation>Seguir al puntero</translation>
+    </message>
+    <message>
+        <source>Reduced Motion:</source>
+        <extracomment>A still ring instead of moving effects, for people whom motion troubles.</extracomment>
+        <translation>Movimiento reducido:</translation>
+    </message>
+    <message>
+        <source>As the Desktop Says</source>
+        <extracomment>An item of the list "Reduced Motion:": the desktop's own accessibility setting decides.</extracomment>
+        <translation>Según el escritorio</translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <extracomment>An item of the list "Reduced Motion:": always a still ring, no motion.</extracomment>
+        <translation>Siempre</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <extracomment>An item of the list "Reduced Motion:": always the moving effects.</extracomment>
+        <translation>Nunca</translation>
+    </message>
+    <message>
+        <source>Try</source>
+        <extracomment>Plays the effect with the values shown, before they are saved.</extracomment>
+        <translation>Probar</translation>
+    </message>
 </context>
 </TS>

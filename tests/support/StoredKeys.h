@@ -28,5 +28,6 @@ inline QMap<QString, QString> defaultKeys()
             {"hotkey", "Ctrl+Alt+M"},    {"enableDoubleCtrl", "false"},
             {"ignoreShakeWhileDragging", "true"}, {"ignoreShakeInFullScreen", "true"},
             // Qt's store writes an empty list so.
-            {"shakeExcludedPrograms", "@Invalid()"}};
+            {"shakeExcludedPrograms", "@Invalid()"},
+            {"effect", "0"}, {"contrastOutline", "true"}, {"followPointer", "true"}, {"reducedMotion", "0"}};
 }
