@@ -2,6 +2,7 @@
 
 #include "app/SettingsRequests.h"
 #include "desktop/FirstRunNotice.h"
+#include "desktop/MotionPreference.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
@@ -199,6 +200,9 @@ int runNormal(QApplication &app, uint32_t claimWindow)
         qWarning() << kWaylandSession;
     // Declared in creation order, so they are destroyed in reverse.
     auto overlay = std::make_unique<Ringcast>(overlayPresenter());
+    // Asked at each start; a child of the overlay, so it lives as long.
+    auto *motion = new MotionPreference(overlay.get());
+    overlay->setDesktopMotionQuery([motion] { return motion->reduced(); });
     prepareWindow(*overlay);
     // Where every trigger starts the overlay; a child of it.
     auto *entry = new OverlayStarter(overlay.get());
@@ -219,6 +223,9 @@ int runNormal(QApplication &app, uint32_t claimWindow)
     parts.add(hotkeyListener.get(), &HotkeyListener::setTriggers, &settings::Snapshot::triggers);
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
+    dialog->setTry([overlay = overlay.get()](const settings::Look &look, const QPoint &at) {
+        overlay->tryLook(look, at);
+    });
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
@@ -275,8 +282,15 @@ int runRingcast(int &argc, char **argv)
         printUsage();
         return 0;
     }
-    if (options.mode == Mode::Settings)
-        return runStandaloneSettings();
+    if (options.mode == Mode::Settings) {
+        // "Try" plays in an overlay of the dialog's own, made at the first.
+        std::unique_ptr<Ringcast> trial;
+        return runStandaloneSettings([&trial](const settings::Look &look, const QPoint &at) {
+            if (!trial)
+                trial = std::make_unique<Ringcast>(overlayPresenter());
+            trial->tryLook(look, at);
+        });
+    }
     if (located)
         return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every

@@ -83,6 +83,24 @@ void Animation::start(const QPointF &pointer, int effectiveRadius, double partic
     currentRadius = effectiveRadius;
 }
 
+void Animation::startStill(int radius)
+{
+    currentEffect = Still;
+    particleList.clear();
+    currentRadius = std::max(radius, 1);
+    stillAge = 0;
+}
+
+double Animation::stillFade() const
+{
+    const double t = stillAge * kTickSeconds;
+    if (t < kStillFull)
+        return t / kStillFull;
+    if (t <= kStillFade)
+        return 1.0;
+    return std::clamp((kStillEnd - t) / (kStillEnd - kStillFade), 0.0, 1.0);
+}
+
 void Animation::shift(const QPointF &offset)
 {
     for (Particle &p : particleList)
@@ -140,6 +158,13 @@ void Animation::makeParticles(const QPointF &pointer)
 
 bool Animation::advance(int speed)
 {
+    if (currentEffect == Still) {
+        ++stillAge;
+        if (stillAge * kTickSeconds < kStillEnd)
+            return true;
+        currentRadius = 0;
+        return false;
+    }
     // Saturate so that a long particle tail cannot wrap the countdown.
     currentRadius = static_cast<int>(std::max<qint64>(qint64(currentRadius) - speed, INT_MIN));
     advanceParticles();

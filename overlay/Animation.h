@@ -24,8 +24,15 @@ constexpr double kTickSeconds = 0.016;
 constexpr qint64 kEffectHoldMs = 10000;
 
 // Stored as a plain int and logged as that number.
-enum EffectKind { Rings = 0, Burst = 1, Fountain = 2 };
-constexpr int kEffectCount = 3; // the random draw's range
+// Still: one ring that fades in and out and does not move, in place of any
+// other when the user or the desktop asks for less motion.
+enum EffectKind { Rings = 0, Burst = 1, Fountain = 2, Still = 3 };
+constexpr int kEffectCount = 3; // the random draw's range: Still is never drawn
+// The still ring: fully shown from kStillFull to kStillFade seconds after its
+// start, fading in before and out after, gone at kStillEnd.
+constexpr double kStillFull = 0.2;
+constexpr double kStillFade = 0.8;
+constexpr double kStillEnd = 1.1;
 
 // The particles' physics, per tick, at the default size: Burst discs slow
 // down; Fountain stars are pulled down (px/s added) and slow down less.
@@ -65,6 +72,10 @@ public:
     // (window coordinates), flying `particleScale` times as far as at the
     // default size, the countdown at `effectiveRadius`.
     void start(const QPointF &pointer, int effectiveRadius, double particleScale = 1.0);
+    // The still ring of `radius` about the pointer, in place of a start.
+    void startStill(int radius);
+    // How visible the still ring is now, 0 to 1.
+    double stillFade() const;
     // Moves every particle by `offset`: the window moved under them.
     void shift(const QPointF &offset);
     // One tick: the countdown lowered by `speed`, the particles moved and
@@ -89,6 +100,7 @@ private:
     QRandomGenerator *random;
     std::optional<int> forcedEffect;
     double scale = 1.0; // the particles' speeds and pull, against the default size
+    int stillAge = 0;   // ticks since the still ring's start
 };
 
 } // namespace animation

@@ -184,16 +184,12 @@ void paintParticles(QPainter &painter, const Frame &frame)
 
 void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
 {
-    const int effective = frame.effectiveRadius;
     const QPoint centre = frame.centre;
     // Largest ring first, so the smaller rings and their glows lie on top.
     QVector<RingLook> rings;
-    for (int i = 0; i < kRingCount; ++i) {
-        const qint64 r64 = ringRadius(frame.radius, effective, i);
-        if (r64 <= 0)
-            continue;
-        const int r = int(r64);
-        const double p = ringProgress(r, effective);
+    for (const RingAt &at : ringsOf(frame)) {
+        const int i = at.index, r = at.radius;
+        const double p = at.progress;
         if (frame.colorMode == int(settings::ColorMode::White)) {
             rings.append({r, p, false, QColor(255, 255, 255, int(kWhiteAlpha * p))});
         } else if (ringsGlow(frame)) {
@@ -271,6 +267,22 @@ qint64 ringRadius(int radius, int effectiveRadius, int ring)
     return qint64(radius) - qint64(ring) * ringSpacing(effectiveRadius);
 }
 
+std::vector<RingAt> ringsOf(const Frame &frame)
+{
+    std::vector<RingAt> rings;
+    if (frame.effect == animation::Still) {
+        if (frame.radius > 0)
+            rings.push_back({0, frame.radius, std::clamp(frame.fade, 0.0, 1.0)});
+        return rings;
+    }
+    for (int i = 0; i < kRingCount; ++i) {
+        const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
+        if (r > 0)
+            rings.push_back({i, int(r), ringProgress(int(r), frame.effectiveRadius)});
+    }
+    return rings;
+}
+
 bool ringsGlow(const Frame &frame)
 {
     return frame.colorMode == int(settings::ColorMode::Red);
@@ -281,17 +293,17 @@ bool showsNothing(const Frame &frame, const QSize &size)
     // Beyond what any line, glow or particle reaches in the window's pixels.
     constexpr double kSlack = 2.0 + kOutlineWidth;
     const QRectF window(QPointF(0, 0), QSizeF(size));
-    if (frame.effect == animation::Rings) {
+    if (drawsRings(frame.effect)) {
         const QPointF c(frame.centre);
         const double nearX = std::max({0.0, window.left() - c.x(), c.x() - window.right()});
         const double nearY = std::max({0.0, window.top() - c.y(), c.y() - window.bottom()});
         const double farX = std::max(c.x() - window.left(), window.right() - c.x());
         const double farY = std::max(c.y() - window.top(), window.bottom() - c.y());
         const double nearest = std::hypot(nearX, nearY), farthest = std::hypot(farX, farY);
-        for (int i = 0; i < kRingCount; ++i) {
-            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
-            if (r <= 0 || ringProgress(int(r), frame.effectiveRadius) <= 0)
+        for (const RingAt &ring : ringsOf(frame)) {
+            if (ring.progress <= 0)
                 continue;
+            const double r = ring.radius;
             const double inner = ringsGlow(frame) ? 0.0 : double(r) - kLineHalfWidth - kSlack;
             if (nearest <= double(r) + kLineHalfWidth + kSlack && farthest >= inner)
                 return false;
@@ -324,7 +336,7 @@ void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const 
 {
     if (frame.effect == animation::Burst || frame.effect == animation::Fountain)
         paintParticles(painter, frame);
-    else if (frame.effect == animation::Rings)
+    else if (drawsRings(frame.effect))
         paintRings(painter, frame, line, glow);
 }
 
@@ -337,11 +349,11 @@ void paint(QPainter &painter, const Frame &frame)
 
 QRectF extent(const Frame &frame)
 {
-    if (frame.effect == animation::Rings) {
-        const qint64 outer = ringRadius(frame.radius, frame.effectiveRadius, 0);
-        const qint64 r = std::min<qint64>(outer, frame.effectiveRadius);
-        if (r <= 0)
+    if (drawsRings(frame.effect)) {
+        const std::vector<RingAt> rings = ringsOf(frame);
+        if (rings.empty())
             return {};
+        const int r = rings.front().radius;
         const double reach = double(r) + kRingReach;
         return QRectF(frame.centre.x() - reach, frame.centre.y() - reach, 2 * reach, 2 * reach);
     }

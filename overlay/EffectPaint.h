@@ -76,7 +76,14 @@ struct Frame {
     QPoint centre;           // of the rings, px
     const std::vector<animation::Particle> *particles = nullptr; // null for none
     bool outline = false; // a thin second tone along every ring and particle
+    double fade = 1.0;    // the still ring's visibility, 0 to 1
 };
+
+// Whether `effect` draws rings (the contracting ones or the still one).
+inline bool drawsRings(int effect)
+{
+    return effect == animation::Rings || effect == animation::Still;
+}
 
 // The second tone under `color`: dark under a light colour, light under a
 // dark one, as opaque as the colour itself.
@@ -88,6 +95,16 @@ int ringSpacing(int effectiveRadius);
 // is drawn while it is above 0. 64-bit: the countdown may sit near INT_MIN at
 // the end of a long particle tail.
 qint64 ringRadius(int radius, int effectiveRadius, int ring);
+
+// The rings `frame` draws, largest first: the index of each (0 the outer
+// one), its radius and how far it has closed in (0 to 1; the still ring's
+// visibility). Only rings of a radius above 0.
+struct RingAt {
+    int index;
+    int radius;
+    double progress;
+};
+std::vector<RingAt> ringsOf(const Frame &frame);
 
 // Whether the rings of `frame` have the Red style's glow under their lines.
 bool ringsGlow(const Frame &frame);

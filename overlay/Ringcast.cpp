@@ -40,9 +40,21 @@ Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
 
 Ringcast::~Ringcast() = default;
 
-void Ringcast::setLook(const settings::Look &look)
+void Ringcast::tryLook(const settings::Look &tried, const QPoint &at)
+{
+    const settings::Look kept = beforeTry.value_or(look);
+    setLook(tried);
+    beforeTry = kept;
+    startAnimation(at);
+    if (!isAnimating)
+        setLook(kept);
+}
+
+void Ringcast::setLook(const settings::Look &newLook)
 {
     catchUp();
+    beforeTry.reset();
+    look = newLook;
     maxRadius = look.maxRadius;
     animationSpeed = look.animationSpeed;
     colorMode = look.colorMode;
@@ -52,6 +64,20 @@ void Ringcast::setLook(const settings::Look &look)
     contrastOutline = look.contrastOutline;
     followPointer = look.followPointer;
     reducedMotion = look.reducedMotion;
+}
+
+void Ringcast::setDesktopMotionQuery(std::function<bool()> query)
+{
+    desktopWantsLessMotion = std::move(query);
+}
+
+bool Ringcast::motionReduced() const
+{
+    if (reducedMotion == int(settings::ReducedMotion::Always))
+        return true;
+    if (reducedMotion == int(settings::ReducedMotion::Never))
+        return false;
+    return desktopWantsLessMotion && desktopWantsLessMotion();
 }
 
 void Ringcast::setClock(std::function<qint64()> newClock)
@@ -114,11 +140,16 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         qDebug() << "Animation disabled in settings";
         return;
     }
-    const QRect area = effectArea(mousePos, model.chooseEffect(effectChoice));
+    // Less motion: one still ring, whatever the effect would have been.
+    const bool still = motionReduced();
+    const QRect area = effectArea(mousePos, still ? int(animation::Still) : model.chooseEffect(effectChoice));
     presenter->show(area, screen());
     pointerGlobal = mousePos;
     pointerInWindow = mousePos - area.topLeft();
-    model.start(pointerInWindow, effectiveRadius(), particleScale());
+    if (still)
+        model.startStill(std::max(effectiveRadius() / 2, 1));
+    else
+        model.start(pointerInWindow, effectiveRadius(), particleScale());
     isAnimating = true;
     batchedTicks = 0;
     animationTimer->start(animation::kTickMs);
@@ -205,6 +236,8 @@ void Ringcast::finishAnimation()
 {
     isAnimating = false;
     animationTimer->stop();
+    if (beforeTry)
+        setLook(*beforeTry);
     presenter->hide();
     qDebug() << "Animation finished";
 }
@@ -228,5 +261,5 @@ effectpaint::Frame Ringcast::frameOf(const animation::Animation &state) const
     // centred (the middle of an even-sided window, as QRect counts it).
     const QPoint centre = pointerInWindow - QPoint(1, 1);
     return {state.effect(), state.radius(), effectiveRadius(), colorMode, centre, &state.particles(),
-            contrastOutline};
+            contrastOutline, state.stillFade()};
 }

@@ -2,6 +2,7 @@
 
 #include "overlay/Animation.h"
 #include "overlay/OverlayPresenter.h"
+#include "settings/SettingsSnapshot.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -39,6 +40,15 @@ public:
     // The overlay's settings; a running animation goes on with them. Until
     // the first call, the defaults.
     void setLook(const settings::Look &look);
+    // Plays one animation at `at` with `look`, unsaved: the look set last
+    // comes back when it ends.
+    void tryLook(const settings::Look &look, const QPoint &at);
+
+    // Whether the desktop asks for less motion, asked at each start while
+    // `reducedMotion` leaves it to the desktop; none: it does not.
+    void setDesktopMotionQuery(std::function<bool()> query);
+    // Whether the next start plays the still ring.
+    bool motionReduced() const;
 
     // Test seams: wall clock (ms since the epoch) and random source.
     void setClock(std::function<qint64()> clock);
@@ -104,6 +114,9 @@ private:
     bool contrastOutline = true;   // a second tone along rings and particles
     bool followPointer = true;     // the effect moves with the pointer
     int reducedMotion = 0;         // settings::ReducedMotion
+    std::function<bool()> desktopWantsLessMotion;
+    settings::Look look;                      // as set last
+    std::optional<settings::Look> beforeTry; // to come back after a try
     animation::Animation model; // the running animation's effect, countdown and particles
     int batchedTicks = 0;       // what the timer's running interval stands for; 0: one tick
     QPoint pointerGlobal;       // where the effect is centred, logical px

@@ -160,12 +160,10 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
 {
     std::fill(touched.begin(), touched.end(), 0);
     const double ratio = image.devicePixelRatio();
-    if (frame.effect == animation::Rings) {
+    if (drawsRings(frame.effect)) {
         const QPointF centre = QPointF(frame.centre) * ratio;
-        for (int i = 0; i < kRingCount; ++i) {
-            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
-            if (r <= 0)
-                continue;
+        for (const RingAt &ring : ringsOf(frame)) {
+            const int r = ring.radius;
             const double line = double(r) * ratio;
             const double half = kLineHalfWidth + (frame.outline ? kOutlineWidth : 0.0);
             const double inner = ringsGlow(frame) ? 0.0 : line - half - kSlack;

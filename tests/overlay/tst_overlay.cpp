@@ -74,6 +74,8 @@ private slots:
     void init();
     void effectKindRule_data();
     void effectKindRule();
+    void reducedMotionHoldsTheRingStill_data();
+    void reducedMotionHoldsTheRingStill();
     void chosenEffectPlaysAlways_data();
     void chosenEffectPlaysAlways();
     void particlesOfEachKind_data();
@@ -177,6 +179,52 @@ void OverlayTest::effectKindRule()
         // Both sources in step: the start drew exactly when it had to.
         QCOMPARE(random.generate(), reference.generate());
     }
+}
+
+void OverlayTest::reducedMotionHoldsTheRingStill_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<bool>("desktopAsks");
+    QTest::addColumn<bool>("still");
+    QTest::newRow("as the desktop says: less") << 0 << true << true;
+    QTest::newRow("as the desktop says: nothing") << 0 << false << false;
+    QTest::newRow("always, over a silent desktop") << 1 << false << true;
+    QTest::newRow("never, over a desktop asking") << 2 << true << false;
+}
+
+// Less motion: one ring that neither moves nor grows, fully shown from 0.2 s
+// to 0.8 s, faded in before and out after (one rise, one fall), gone within
+// 1.5 s; the effect setting and the particles play no part.
+void OverlayTest::reducedMotionHoldsTheRingStill()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, desktopAsks);
+    QFETCH(bool, still);
+    auto overlay = makeOverlay("reducedMotion=" + QByteArray::number(setting) + "\neffect=2\n");
+    overlay->setDesktopMotionQuery([desktopAsks] { return desktopAsks; });
+    overlay->startAnimation(QPoint(400, 300));
+    QCOMPARE(overlay->effect(), still ? int(animation::Still) : int(animation::Burst));
+    QList<double> fades;
+    QMap<int, int> radiusAt; // by tick
+    int ticks = 0;
+    for (; overlay->animating() && ticks < 200; ++ticks) {
+        fades << overlay->paintState().fade;
+        radiusAt[ticks] = overlay->radius();
+        tick(*overlay);
+    }
+    // 0.25 s and 0.6 s after the start
+    QCOMPARE(radiusAt[16] == radiusAt[38], still);
+    if (!still)
+        return;
+    QVERIFY(overlay->particleList().empty());
+    QVERIFY(ticks * 0.016 <= 1.5);
+    QVERIFY(fades.first() < 1.0);
+    for (int t = 13; t <= 50; ++t) // 0.208 s to 0.8 s
+        QCOMPARE(fades[t], 1.0);
+    int turns = 0; // one rise, one fall
+    for (int t = 2; t < fades.size(); ++t)
+        turns += (fades[t] - fades[t - 1]) * (fades[t - 1] - fades[t - 2]) < 0;
+    QVERIFY(turns == 0 && fades.last() < 0.2);
 }
 
 void OverlayTest::chosenEffectPlaysAlways_data()
