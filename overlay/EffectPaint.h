@@ -31,9 +31,10 @@ constexpr double kLineHalfWidth = 1.5;
 constexpr double kDiscRadius = 3.0; // a Burst particle, px
 constexpr double kStarOuter = 4.0;  // a Fountain particle's points, px
 // How far beyond a ring's circle, or a particle's centre, anything of it
-// is drawn, px: the line or the particle, its outline, a pixel of slack.
+// is drawn, px: the line or the particle, its outline, and slack for the
+// antialiased edge.
 constexpr double kOutlineWidth = 1.0;
-constexpr double kRingReach = kLineHalfWidth + kOutlineWidth + 1.0;
+constexpr double kRingReach = kLineHalfWidth + kOutlineWidth + 2.0;
 constexpr double kParticleReach = kStarOuter + kOutlineWidth + 1.0;
 
 // A premultiplied pixel as a shaped window shows it: opaque in its own

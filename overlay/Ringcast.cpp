@@ -114,7 +114,8 @@ QSize Ringcast::effectSize(int kind) const
         reachX = std::max(-bounds.left(), bounds.right()) * scale + effectpaint::kParticleReach;
         reachY = std::max(-bounds.top(), bounds.bottom()) * scale + effectpaint::kParticleReach;
     } else {
-        reachX = reachY = std::max(effectiveRadius(), 0) + effectpaint::kRingReach;
+        const int radius = kind == animation::Still ? stillRadius() : std::max(effectiveRadius(), 0);
+        reachX = reachY = radius + effectpaint::kRingReach;
     }
     return QSize(2 * int(std::ceil(reachX)), 2 * int(std::ceil(reachY)));
 }
@@ -127,6 +128,12 @@ QRect Ringcast::effectArea(const QPoint &pointer, int kind) const
     if (const QScreen *on = screen())
         area &= on->virtualGeometry();
     return area.isEmpty() ? QRect(pointer, QSize(1, 1)) : area;
+}
+
+// Half the rings' start: well clear of the pointer, yet near it.
+int Ringcast::stillRadius() const
+{
+    return std::max(effectiveRadius() / 2, 1);
 }
 
 bool Ringcast::translucent() const
@@ -147,7 +154,7 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     pointerGlobal = mousePos;
     pointerInWindow = mousePos - area.topLeft();
     if (still)
-        model.startStill(std::max(effectiveRadius() / 2, 1));
+        model.startStill(stillRadius());
     else
         model.start(pointerInWindow, effectiveRadius(), particleScale());
     isAnimating = true;

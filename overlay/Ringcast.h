@@ -101,6 +101,7 @@ private:
     void batchQuietTicks();
     void catchUp();
     void follow(const QPoint &pointer);
+    int stillRadius() const;
     effectpaint::Frame frameOf(const animation::Animation &state) const;
 
     QTimer *animationTimer;

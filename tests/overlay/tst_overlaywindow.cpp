@@ -72,10 +72,10 @@ void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain_data()
     const QByteArray largest("[General]\nmaxRadius=500\nsizeMultiplierPercent=300\nanimationSpeed=20\n");
     // Rings: the effective radius, the line's half width, the outline and a
     // pixel of slack each way; particles: as far as the fastest flies.
-    QTest::newRow("rings, smallest") << QPoint(640, 512) << smallest << int(animation::Rings) << QSize(18, 18);
-    QTest::newRow("rings, default") << QPoint(640, 512) << QByteArray() << int(animation::Rings) << QSize(308, 308);
+    QTest::newRow("rings, smallest") << QPoint(640, 512) << smallest << int(animation::Rings) << QSize(20, 20);
+    QTest::newRow("rings, default") << QPoint(640, 512) << QByteArray() << int(animation::Rings) << QSize(310, 310);
     QTest::newRow("rings, near the top-left corner")
-        << QPoint(30, 40) << QByteArray() << int(animation::Rings) << QSize(184, 194);
+        << QPoint(30, 40) << QByteArray() << int(animation::Rings) << QSize(185, 195);
     QTest::newRow("rings, largest: the screen") << QPoint(400, 300) << largest << int(animation::Rings)
                                                 << QSize(1280, 1024);
     QTest::newRow("burst, smallest") << QPoint(640, 512) << smallest << int(animation::Burst) << QSize(274, 274);

@@ -102,18 +102,24 @@ void PicturesTest::everyPictureOpensOnItsEffect_data()
 {
     QTest::addColumn<int>("effect");
     QTest::addColumn<int>("colorMode");
-    QTest::newRow("white rings") << int(animation::Rings) << 0;
-    QTest::newRow("red rings") << int(animation::Rings) << 1;
-    QTest::newRow("rainbow rings") << int(animation::Rings) << 2;
-    QTest::newRow("burst") << int(animation::Burst) << 1;
-    QTest::newRow("fountain") << int(animation::Fountain) << 1;
+    QTest::addColumn<bool>("outline");
+    QTest::addColumn<bool>("still");
+    QTest::newRow("white rings") << int(animation::Rings) << 0 << true << false;
+    QTest::newRow("red rings") << int(animation::Rings) << 1 << true << false;
+    QTest::newRow("rainbow rings") << int(animation::Rings) << 2 << true << false;
+    QTest::newRow("burst") << int(animation::Burst) << 1 << true << false;
+    QTest::newRow("fountain") << int(animation::Fountain) << 1 << true << false;
+    QTest::newRow("white rings, no outline") << int(animation::Rings) << 0 << false << false;
+    QTest::newRow("still ring") << int(animation::Rings) << 0 << true << true;
 }
 
 void PicturesTest::everyPictureOpensOnItsEffect()
 {
     QFETCH(int, effect);
     QFETCH(int, colorMode);
-    const QList<QImage> frames = pictures::effectFrames(effect, colorMode);
+    QFETCH(bool, outline);
+    QFETCH(bool, still);
+    const QList<QImage> frames = pictures::effectFrames(effect, colorMode, outline, still);
     QVERIFY(frames.size() > 10);
     const QList<QImage> shown = pictures::startingAt(frames, pictures::showcaseFrame(frames));
     QCOMPARE(shown.size(), frames.size());

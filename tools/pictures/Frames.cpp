@@ -68,11 +68,13 @@ int drawnPixels(const QImage &image, QRgb background)
 
 } // namespace
 
-QList<QImage> effectFrames(int effect, int colorMode)
+QList<QImage> effectFrames(int effect, int colorMode, bool outline, bool still)
 {
     Ringcast overlay;
     settings::Look look;
     look.colorMode = colorMode;
+    look.contrastOutline = outline;
+    look.reducedMotion = int(still ? settings::ReducedMotion::Always : settings::ReducedMotion::Never);
     overlay.setLook(look);
     QRandomGenerator random(1); // the same pictures on every run
     overlay.setRandomGenerator(&random);
