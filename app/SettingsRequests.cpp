@@ -35,6 +35,8 @@ QDialog *InstanceDialog::refreshed()
     // With the overlay hidden the dialog is the only window; closing it must
     // not end the event loop of a program that runs in the background.
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
+    if (tryLook)
+        QObject::connect(dialog.get(), &SettingsDialog::tryRequested, dialog.get(), tryLook);
     return dialog.get();
 }
 
@@ -89,10 +91,12 @@ void connectSettingsFile(SettingsFileWatcher *watcher, SettingsParts *parts)
     QObject::connect(watcher, &SettingsFileWatcher::changed, watcher, [parts] { parts->reread(); });
 }
 
-int runStandaloneSettings()
+int runStandaloneSettings(const TryLook &tryIt)
 {
     qDebug() << "Opening settings in standalone mode";
     SettingsDialog dialog;
+    if (tryIt)
+        QObject::connect(&dialog, &SettingsDialog::tryRequested, &dialog, tryIt);
     dialog.exec();
     return 0;
 }

@@ -56,9 +56,12 @@ public:
     QDialog *current() const;
     // What its last OK saved; empty if that save failed or there was none.
     std::optional<settings::Snapshot> saved() const;
+    // Where the dialog's "Try" goes, from its first build on.
+    void setTry(std::function<void(const settings::Look &, const QPoint &)> tryIt) { tryLook = std::move(tryIt); }
 
 private:
     std::unique_ptr<SettingsDialog> dialog;
+    std::function<void(const settings::Look &, const QPoint &)> tryLook;
 };
 
 // One settings request of a running instance: runs the dialog modally and,
@@ -87,4 +90,6 @@ void connectSettingsRequests(GlobalKeyHandler *keyHandler, InstanceDialog *dialo
 void connectSettingsFile(SettingsFileWatcher *watcher, SettingsParts *parts);
 
 // "--settings": one dialog, run modally; the status is 0 whatever its result.
-int runStandaloneSettings();
+// `tryIt` plays the dialog's "Try" (the look shown, and where).
+using TryLook = std::function<void(const settings::Look &, const QPoint &)>;
+int runStandaloneSettings(const TryLook &tryIt = {});

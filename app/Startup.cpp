@@ -6,6 +6,7 @@
 #include "app/WaylandTriggers.h"
 #include "desktop/FirstRunNotice.h"
 #include "desktop/SessionBus.h"
+#include "desktop/MotionPreference.h"
 #include "desktop/Translations.h"
 #include "hotkey/HotkeyListener.h"
 #include "input/GlobalKeyHandler.h"
@@ -261,6 +262,9 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     if (waylandSession() && !wayland)
         qWarning() << kWaylandSession;
     auto overlay = std::make_unique<Ringcast>(wayland ? wayland->presenter() : overlayPresenter());
+    // Asked at each start; a child of the overlay, so it lives as long.
+    auto *motion = new MotionPreference(overlay.get());
+    overlay->setDesktopMotionQuery([motion] { return motion->reduced(); });
     prepareWindow(*overlay);
     // Where every trigger starts the overlay; a child of it. On a compositor
     // with a layer shell the pointer is found there: a trigger's X position
@@ -300,6 +304,9 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
         parts.add([&triggers = *waylandTriggers](const settings::Snapshot &now) { triggers.setHotkey(now.triggers.hotkey); });
     parts.reread();
     auto dialog = std::make_unique<InstanceDialog>();
+    dialog->setTry([overlay = overlay.get()](const settings::Look &look, const QPoint &at) {
+        overlay->tryLook(look, at);
+    });
     // Saves made elsewhere (the standalone dialog, another tool, an editor)
     // take effect as if this instance's own dialog had made them.
     auto watcher = std::make_unique<SettingsFileWatcher>(settings::Store::userFile());
@@ -374,8 +381,15 @@ int runRingcast(int &argc, char **argv)
         printUsage();
         return 0;
     }
-    if (options.mode == Mode::Settings)
-        return runStandaloneSettings();
+    if (options.mode == Mode::Settings) {
+        // "Try" plays in an overlay of the dialog's own, made at the first.
+        std::unique_ptr<Ringcast> trial;
+        return runStandaloneSettings([&trial](const settings::Look &look, const QPoint &at) {
+            if (!trial)
+                trial = std::make_unique<Ringcast>(overlayPresenter());
+            trial->tryLook(look, at);
+        });
+    }
     if (located)
         return playOnce(app, located->pointer);
     // Before anything grabs keys or polls: a second copy would play every

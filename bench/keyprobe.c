@@ -93,8 +93,20 @@ static int isOverlay(Display *dpy, const XMapEvent *map)
     memset(&attributes, 0, sizeof attributes);
     if (!XGetWindowAttributes(dpy, map->window, &attributes))
         return 0;
-    /* 200 x 200 logical pixels, at any whole scale factor. */
-    return attributes.width == attributes.height && attributes.width % kOverlaySize == 0;
+    /* The references' 200 x 200 logical pixels, at any whole scale factor;
+       ringcast's window, as large as its effect, asks for no shadow. */
+    if (attributes.width == attributes.height && attributes.width % kOverlaySize == 0)
+        return 1;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = NULL;
+    const Atom shadow = XInternAtom(dpy, "_COMPTON_SHADOW", False);
+    const int marked = XGetWindowProperty(dpy, map->window, shadow, 0, 1, False, AnyPropertyType, &type, &format,
+                                          &items, &after, &data) == Success && type != None;
+    if (data)
+        XFree(data);
+    return marked;
 }
 
 static int ignoreErrors(Display *dpy, XErrorEvent *error)

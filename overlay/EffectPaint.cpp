@@ -33,6 +33,7 @@ struct RingLook {
     double progress;
     bool glow; // the Red style's gradient under the line
     QColor outline;
+    QColor tone = QColor(); // the second tone under the line; invalid for none
 };
 
 // 0 while the ring sits at (or outside) the effective radius, towards 1 as
@@ -53,21 +54,22 @@ QColor withAlpha(QColor color, int alpha)
 // Upright five-pointed star about the origin, outer and inner points in turn:
 // the first outer point is straight above the centre. Computed once, since
 // every star has the same shape.
-const std::array<QPointF, 10> &starOffsets()
+const std::array<QPointF, 10> &starOffsets(bool grown)
 {
-    static const std::array<QPointF, 10> offsets = [] {
+    static const auto make = [](double grow) {
         const auto at = [](double radius, double degrees) {
             const double a = degrees * M_PI / 180.0;
             return radius * QPointF(std::cos(a), std::sin(a));
         };
         std::array<QPointF, 10> points;
         for (int k = 0; k < 5; ++k) {
-            points[2 * k] = at(kStarOuter, 72.0 * k - 90.0);
-            points[2 * k + 1] = at(kStarInner, (k + 0.5) * 72.0 - 90.0);
+            points[2 * k] = at(kStarOuter + grow, 72.0 * k - 90.0);
+            points[2 * k + 1] = at(kStarInner + grow, (k + 0.5) * 72.0 - 90.0);
         }
         return points;
-    }();
-    return offsets;
+    };
+    static const std::array<QPointF, 10> offsets = make(0.0), outlined = make(kOutlineWidth);
+    return grown ? outlined : offsets;
 }
 
 void qtGlow(QPainter &painter, const QRect &ring, double p)
@@ -111,8 +113,16 @@ struct Premul {
 QColor ringsAt(const QVector<RingLook> &rings, double d, double scale)
 {
     Premul pixel;
+    const auto band = [d](double r, double half) {
+        return std::clamp(r + half + 0.5 - d, 0.0, 1.0) - std::clamp(r - half + 0.5 - d, 0.0, 1.0);
+    };
     for (const RingLook &ring : rings) {
         const double r = ring.radius * scale;
+        if (ring.tone.isValid()) {
+            const double toned = band(r, kLineHalfWidth + kOutlineWidth);
+            if (toned > 0)
+                pixel.over(ring.tone, toned);
+        }
         const double coverage = std::clamp(r + kLineHalfWidth + 0.5 - d, 0.0, 1.0)
                               - std::clamp(r - kLineHalfWidth + 0.5 - d, 0.0, 1.0);
         if (coverage > 0)
@@ -128,7 +138,7 @@ QColor ringsAt(const QVector<RingLook> &rings, double d, double scale)
 void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<RingLook> &rings)
 {
     const double scale = painter.deviceTransform().m11();
-    const double outer = rings.first().radius * scale + kLineHalfWidth + 1;
+    const double outer = rings.first().radius * scale + kLineHalfWidth + kOutlineWidth + 1;
     const int samples = int(std::ceil(outer / kProfileStep));
     QGradientStops stops;
     stops.reserve(samples + 1);
@@ -160,25 +170,26 @@ void paintParticles(QPainter &painter, const Frame &frame)
     painter.setPen(Qt::NoPen);
     for (const animation::Particle &p : *frame.particles) {
         const QRectF box(p.position.x() - reach, p.position.y() - reach, 2 * reach, 2 * reach);
-        if (!toDevice.mapRect(box).adjusted(-1, -1, 1, 1).intersects(device))
+        if (!toDevice.mapRect(box).adjusted(-2, -2, 2, 2).intersects(device))
             continue;
-        painter.setBrush(QBrush(particleColor(p), Qt::SolidPattern));
+        const QColor color = particleColor(p);
+        if (frame.outline) {
+            painter.setBrush(QBrush(outlineTone(color), Qt::SolidPattern));
+            fillParticle(painter, burst, p.position, true);
+        }
+        painter.setBrush(QBrush(color, Qt::SolidPattern));
         fillParticle(painter, burst, p.position);
     }
 }
 
 void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
 {
-    const int effective = frame.effectiveRadius;
     const QPoint centre = frame.centre;
     // Largest ring first, so the smaller rings and their glows lie on top.
     QVector<RingLook> rings;
-    for (int i = 0; i < kRingCount; ++i) {
-        const qint64 r64 = ringRadius(frame.radius, effective, i);
-        if (r64 <= 0)
-            continue;
-        const int r = int(r64);
-        const double p = ringProgress(r, effective);
+    for (const RingAt &at : ringsOf(frame)) {
+        const int i = at.index, r = at.radius;
+        const double p = at.progress;
         if (frame.colorMode == int(settings::ColorMode::White)) {
             rings.append({r, p, false, QColor(255, 255, 255, int(kWhiteAlpha * p))});
         } else if (ringsGlow(frame)) {
@@ -187,6 +198,8 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
             const int hue = int(std::fmod(kRainbowRingHue * i + kRainbowHuePerPixel * r, 360.0));
             rings.append({r, p, false, QColor::fromHsv(hue, kRainbowSaturation, 255, int(kRainbowAlpha * p))});
         }
+        if (frame.outline)
+            rings.last().tone = outlineTone(rings.last().outline);
     }
     if (rings.isEmpty())
         return;
@@ -203,8 +216,10 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
     for (const RingLook &ring : rings) {
         if (ring.glow && !glow)
             qtGlow(painter, boxOf(ring), ring.progress);
+        if (!profile && ring.tone.isValid())
+            line(painter, boxOf(ring), ring.tone, kOutlinedWidth);
         if (!profile)
-            line(painter, boxOf(ring), ring.outline);
+            line(painter, boxOf(ring), ring.outline, kLineWidth);
     }
     if (profile)
         fillRingProfile(painter, centre, rings);
@@ -219,13 +234,24 @@ QColor particleColor(const animation::Particle &particle)
     return color;
 }
 
-void fillParticle(QPainter &painter, bool disc, const QPointF &at)
+QColor outlineTone(const QColor &color)
+{
+    // Relative luminance of the sRGB colour, roughly: above the middle grey
+    // that has 4.6:1 against both black and white, the tone is black.
+    const double luminance = 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
+    QColor tone = luminance > 0.45 ? QColor(Qt::black) : QColor(Qt::white);
+    tone.setAlpha(color.alpha());
+    return tone;
+}
+
+void fillParticle(QPainter &painter, bool disc, const QPointF &at, bool grown)
 {
     if (disc) {
-        painter.drawEllipse(QRectF(at.x() - kDiscRadius, at.y() - kDiscRadius, 2 * kDiscRadius, 2 * kDiscRadius));
+        const double r = kDiscRadius + (grown ? kOutlineWidth : 0.0);
+        painter.drawEllipse(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
         return;
     }
-    std::array<QPointF, 10> points = starOffsets();
+    std::array<QPointF, 10> points = starOffsets(grown);
     for (QPointF &point : points)
         point = at + point;
     painter.drawPolygon(points.data(), int(points.size()));
@@ -241,6 +267,22 @@ qint64 ringRadius(int radius, int effectiveRadius, int ring)
     return qint64(radius) - qint64(ring) * ringSpacing(effectiveRadius);
 }
 
+std::vector<RingAt> ringsOf(const Frame &frame)
+{
+    std::vector<RingAt> rings;
+    if (frame.effect == animation::Still) {
+        if (frame.radius > 0)
+            rings.push_back({0, frame.radius, std::clamp(frame.fade, 0.0, 1.0)});
+        return rings;
+    }
+    for (int i = 0; i < kRingCount; ++i) {
+        const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
+        if (r > 0)
+            rings.push_back({i, int(r), ringProgress(int(r), frame.effectiveRadius)});
+    }
+    return rings;
+}
+
 bool ringsGlow(const Frame &frame)
 {
     return frame.colorMode == int(settings::ColorMode::Red);
@@ -249,19 +291,19 @@ bool ringsGlow(const Frame &frame)
 bool showsNothing(const Frame &frame, const QSize &size)
 {
     // Beyond what any line, glow or particle reaches in the window's pixels.
-    constexpr double kSlack = 2.0;
+    constexpr double kSlack = 2.0 + kOutlineWidth;
     const QRectF window(QPointF(0, 0), QSizeF(size));
-    if (frame.effect == animation::Rings) {
+    if (drawsRings(frame.effect)) {
         const QPointF c(frame.centre);
         const double nearX = std::max({0.0, window.left() - c.x(), c.x() - window.right()});
         const double nearY = std::max({0.0, window.top() - c.y(), c.y() - window.bottom()});
         const double farX = std::max(c.x() - window.left(), window.right() - c.x());
         const double farY = std::max(c.y() - window.top(), window.bottom() - c.y());
         const double nearest = std::hypot(nearX, nearY), farthest = std::hypot(farX, farY);
-        for (int i = 0; i < kRingCount; ++i) {
-            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
-            if (r <= 0 || ringProgress(int(r), frame.effectiveRadius) <= 0)
+        for (const RingAt &ring : ringsOf(frame)) {
+            if (ring.progress <= 0)
                 continue;
+            const double r = ring.radius;
             const double inner = ringsGlow(frame) ? 0.0 : double(r) - kLineHalfWidth - kSlack;
             if (nearest <= double(r) + kLineHalfWidth + kSlack && farthest >= inner)
                 return false;
@@ -276,9 +318,9 @@ bool showsNothing(const Frame &frame, const QSize &size)
                         [&around](const animation::Particle &p) { return around.contains(p.position); });
 }
 
-void strokeLine(QPainter &painter, const QRect &box, const QColor &color)
+void strokeLine(QPainter &painter, const QRect &box, const QColor &color, double width)
 {
-    QPen pen(QBrush(color, Qt::SolidPattern), 2 * kLineHalfWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen pen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -294,13 +336,57 @@ void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const 
 {
     if (frame.effect == animation::Burst || frame.effect == animation::Fountain)
         paintParticles(painter, frame);
-    else if (frame.effect == animation::Rings)
+    else if (drawsRings(frame.effect))
         paintRings(painter, frame, line, glow);
 }
 
 void paint(QPainter &painter, const Frame &frame)
 {
-    paint(painter, frame, strokeLine, nullptr);
+    paint(painter, frame, [](QPainter &p, const QRect &box, const QColor &color, double width) {
+        strokeLine(p, box, color, width);
+    }, nullptr);
+}
+
+QRectF extent(const Frame &frame)
+{
+    if (drawsRings(frame.effect)) {
+        const std::vector<RingAt> rings = ringsOf(frame);
+        if (rings.empty())
+            return {};
+        const int r = rings.front().radius;
+        const double reach = double(r) + kRingReach;
+        return QRectF(frame.centre.x() - reach, frame.centre.y() - reach, 2 * reach, 2 * reach);
+    }
+    if (!frame.particles || frame.particles->empty()
+        || (frame.effect != animation::Burst && frame.effect != animation::Fountain))
+        return {};
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const animation::Particle &p : *frame.particles) {
+        left = std::min(left, p.position.x());
+        right = std::max(right, p.position.x());
+        top = std::min(top, p.position.y());
+        bottom = std::max(bottom, p.position.y());
+    }
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return {};
+    return QRectF(QPointF(left, top), QPointF(right, bottom))
+        .adjusted(-kParticleReach, -kParticleReach, kParticleReach, kParticleReach);
+}
+
+void paintBlended(QImage &image, const Frame &frame, const QRect &area)
+{
+    const QRect part = area & image.rect();
+    if (part.isEmpty())
+        return;
+    const qsizetype stride = image.bytesPerLine();
+    uchar *bits = image.bits();
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    const qreal ratio = image.devicePixelRatio();
+    QPainter painter(&image);
+    painter.setClipRect(QRectF(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, frame);
 }
 
 void paintBlended(QImage &image, const Frame &frame)

@@ -30,6 +30,12 @@ constexpr int kShapeAlpha = 64;
 constexpr double kLineHalfWidth = 1.5;
 constexpr double kDiscRadius = 3.0; // a Burst particle, px
 constexpr double kStarOuter = 4.0;  // a Fountain particle's points, px
+// How far beyond a ring's circle, or a particle's centre, anything of it
+// is drawn, px: the line or the particle, its outline, and slack for the
+// antialiased edge.
+constexpr double kOutlineWidth = 1.0;
+constexpr double kRingReach = kLineHalfWidth + kOutlineWidth + 2.0;
+constexpr double kParticleReach = kStarOuter + kOutlineWidth + 1.0;
 
 // A premultiplied pixel as a shaped window shows it: opaque in its own
 // colour where it is at least kShapeAlpha opaque, else empty.
@@ -70,7 +76,19 @@ struct Frame {
     int colorMode = int(settings::ColorMode::Red); // the rings' style
     QPoint centre;           // of the rings, px
     const std::vector<animation::Particle> *particles = nullptr; // null for none
+    bool outline = false; // a thin second tone along every ring and particle
+    double fade = 1.0;    // the still ring's visibility, 0 to 1
 };
+
+// Whether `effect` draws rings (the contracting ones or the still one).
+inline bool drawsRings(int effect)
+{
+    return effect == animation::Rings || effect == animation::Still;
+}
+
+// The second tone under `color`: dark under a light colour, light under a
+// dark one, as opaque as the colour itself.
+QColor outlineTone(const QColor &color);
 
 // Pixels between one ring and the next, for an effective radius.
 int ringSpacing(int effectiveRadius);
@@ -78,6 +96,16 @@ int ringSpacing(int effectiveRadius);
 // is drawn while it is above 0. 64-bit: the countdown may sit near INT_MIN at
 // the end of a long particle tail.
 qint64 ringRadius(int radius, int effectiveRadius, int ring);
+
+// The rings `frame` draws, largest first: the index of each (0 the outer
+// one), its radius and how far it has closed in (0 to 1; the still ring's
+// visibility). Only rings of a radius above 0.
+struct RingAt {
+    int index;
+    int radius;
+    double progress;
+};
+std::vector<RingAt> ringsOf(const Frame &frame);
 
 // Whether the rings of `frame` have the Red style's glow under their lines.
 bool ringsGlow(const Frame &frame);
@@ -90,15 +118,18 @@ bool showsNothing(const Frame &frame, const QSize &size);
 // A particle's colour, its alpha its life.
 QColor particleColor(const animation::Particle &particle);
 // Fills a Burst disc (`disc`) or a Fountain star about `at` with the
-// painter's brush.
-void fillParticle(QPainter &painter, bool disc, const QPointF &at);
+// painter's brush; `grown`: its outline's shape, kOutlineWidth larger.
+void fillParticle(QPainter &painter, bool disc, const QPointF &at, bool grown = false);
 
 // Draws `frame` with `painter`; an antialiasing painter draws the rings' lines
 // as one radial profile, a plain one strokes them.
 void paint(QPainter &painter, const Frame &frame);
 
 // Draws one ring's line without antialiasing: `box` is the ring's circle.
-using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &)>;
+// `width`: the line's, or its outline's (kOutlineWidth wider each side).
+using LineStroke = std::function<void(QPainter &, const QRect &box, const QColor &, double width)>;
+constexpr double kLineWidth = 2 * kLineHalfWidth;
+constexpr double kOutlinedWidth = kLineWidth + 2 * kOutlineWidth;
 // One ring's Red glow: `box` is the ring's circle, `progress` how far the
 // ring has closed in (0 to 1).
 struct Glow {
@@ -115,10 +146,16 @@ int glowAlpha(double progress, int stop);
 // and each glow by `glow` (null: Qt's gradient fill).
 void paint(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow);
 // How a plain painter strokes a ring's line.
-void strokeLine(QPainter &painter, const QRect &box, const QColor &color);
+void strokeLine(QPainter &painter, const QRect &box, const QColor &color, double width = kLineWidth);
+
+// The rectangle (the frame's own pixels) that holds everything `frame`
+// draws; empty when it draws nothing.
+QRectF extent(const Frame &frame);
 
 // Paints `frame` over the whole of `image` (device pixels, its device pixel
 // ratio set) for a window that a compositing manager blends: antialiased.
 void paintBlended(QImage &image, const Frame &frame);
+// The same over `area` (device pixels) only: the rest of `image` stays.
+void paintBlended(QImage &image, const Frame &frame, const QRect &area);
 
 } // namespace effectpaint

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
 #include <functional>
@@ -54,6 +55,15 @@ public:
     virtual bool translucent() const = 0;
     // Device pixels per logical pixel of the window where it is now.
     virtual qreal scale() const = 0;
+    // Where the pointer went since the last call (logical pixels, global),
+    // asked once a frame while an effect plays and follows the pointer;
+    // nothing while it has not moved, or where the presenter cannot tell.
+    // Cheap while the pointer rests: no request to the display server then.
+    virtual std::optional<QPoint> pointerMoved() { return std::nullopt; }
+    // Whether Qt's screens are where this presenter shows windows, so that a
+    // window is cut to them; not where the display system places its own
+    // surfaces on outputs Qt does not see as it does.
+    virtual bool placedOnQtScreens() const { return true; }
 };
 
 // Makes the presenter of `window`, the overlay's widget (the presenter's

@@ -7,11 +7,13 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
     : QWidget(parent),
@@ -24,7 +26,7 @@ Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
                    | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(kWindowSize, kWindowSize);
+    setFixedSize(kIdleSize, kIdleSize);
     // Precise: an interval that stands for many ticks must not drift by 5 %.
     animationTimer->setTimerType(Qt::PreciseTimer);
     connect(animationTimer, &QTimer::timeout, this, &Ringcast::onTimeout);
@@ -39,14 +41,44 @@ Ringcast::Ringcast(const PresenterFactory &makePresenter, QWidget *parent)
 
 Ringcast::~Ringcast() = default;
 
-void Ringcast::setLook(const settings::Look &look)
+void Ringcast::tryLook(const settings::Look &tried, const QPoint &at)
+{
+    const settings::Look kept = beforeTry.value_or(look);
+    setLook(tried);
+    beforeTry = kept;
+    startAnimation(at);
+    if (!isAnimating)
+        setLook(kept);
+}
+
+void Ringcast::setLook(const settings::Look &newLook)
 {
     catchUp();
+    beforeTry.reset();
+    look = newLook;
     maxRadius = look.maxRadius;
     animationSpeed = look.animationSpeed;
     colorMode = look.colorMode;
     sizeMultiplierPercent = look.sizeMultiplierPercent;
     enableAnimation = look.enableAnimation;
+    effectChoice = look.effect;
+    contrastOutline = look.contrastOutline;
+    followPointer = look.followPointer;
+    reducedMotion = look.reducedMotion;
+}
+
+void Ringcast::setDesktopMotionQuery(std::function<bool()> query)
+{
+    desktopWantsLessMotion = std::move(query);
+}
+
+bool Ringcast::motionReduced() const
+{
+    if (reducedMotion == int(settings::ReducedMotion::Always))
+        return true;
+    if (reducedMotion == int(settings::ReducedMotion::Never))
+        return false;
+    return desktopWantsLessMotion && desktopWantsLessMotion();
 }
 
 void Ringcast::setClock(std::function<qint64()> newClock)
@@ -69,6 +101,43 @@ int Ringcast::effectiveRadius() const
     return static_cast<int>(maxRadius * sizeMultiplierPercent / 100.0);
 }
 
+double Ringcast::particleScale() const
+{
+    return sizeMultiplierPercent / double(settings::sizeMultiplierPercent.defaultValue);
+}
+
+QSize Ringcast::effectSize(int kind) const
+{
+    double reachX = 0, reachY = 0;
+    if (kind == animation::Burst || kind == animation::Fountain) {
+        const QRectF bounds = animation::particleBounds(kind);
+        const double scale = particleScale();
+        reachX = std::max(-bounds.left(), bounds.right()) * scale + effectpaint::kParticleReach;
+        reachY = std::max(-bounds.top(), bounds.bottom()) * scale + effectpaint::kParticleReach;
+    } else {
+        const int radius = kind == animation::Still ? stillRadius() : std::max(effectiveRadius(), 0);
+        reachX = reachY = radius + effectpaint::kRingReach;
+    }
+    return QSize(2 * int(std::ceil(reachX)), 2 * int(std::ceil(reachY)));
+}
+
+QRect Ringcast::effectArea(const QPoint &pointer, int kind) const
+{
+    const QSize size = effectSize(kind);
+    QRect area(pointer - QPoint(size.width() / 2, size.height() / 2), size);
+    // A buffer beyond the screens would be painted for nobody.
+    const QScreen *on = screen();
+    if (on && presenter->placedOnQtScreens())
+        area &= on->virtualGeometry();
+    return area.isEmpty() ? QRect(pointer, QSize(1, 1)) : area;
+}
+
+// Half the rings' start: well clear of the pointer, yet near it.
+int Ringcast::stillRadius() const
+{
+    return std::max(effectiveRadius() / 2, 1);
+}
+
 bool Ringcast::translucent() const
 {
     return presenter->translucent();
@@ -80,13 +149,19 @@ void Ringcast::startAnimation(const QPoint &mousePos)
         qDebug() << "Animation disabled in settings";
         return;
     }
-    // Centred on any position without overflow, however far off it is: X
-    // places windows within 16 bits, and Qt's geometry adds the size.
-    const auto corner = [](int at, int extent) {
-        return int(std::clamp<qint64>(qint64(at) - extent / 2, SHRT_MIN, SHRT_MAX));
-    };
-    presenter->show(QRect(QPoint(corner(mousePos.x(), width()), corner(mousePos.y(), height())), size()), screen());
-    model.start(size(), effectiveRadius());
+    // Any position, however far off, without overflow: X places windows
+    // within 16 bits, and the arithmetic below adds sizes to it.
+    const QPoint at(std::clamp(mousePos.x(), SHRT_MIN, SHRT_MAX), std::clamp(mousePos.y(), SHRT_MIN, SHRT_MAX));
+    // Less motion: one still ring, whatever the effect would have been.
+    const bool still = motionReduced();
+    const QRect area = effectArea(at, still ? int(animation::Still) : model.chooseEffect(effectChoice));
+    presenter->show(area, screen());
+    pointerGlobal = at;
+    pointerInWindow = at - area.topLeft();
+    if (still)
+        model.startStill(stillRadius());
+    else
+        model.start(pointerInWindow, effectiveRadius(), particleScale());
     isAnimating = true;
     batchedTicks = 0;
     animationTimer->start(animation::kTickMs);
@@ -94,10 +169,26 @@ void Ringcast::startAnimation(const QPoint &mousePos)
     presenter->present(paintState());
 }
 
+// The effect goes where the pointer went, the window with it: the same
+// animation, its particles where they were about the pointer.
+void Ringcast::follow(const QPoint &to)
+{
+    const QPoint pointer(std::clamp(to.x(), SHRT_MIN, SHRT_MAX), std::clamp(to.y(), SHRT_MIN, SHRT_MAX));
+    const QRect area = effectArea(pointer, model.effect());
+    const QPoint inWindow = pointer - area.topLeft();
+    model.shift(QPointF(inWindow - pointerInWindow));
+    pointerGlobal = pointer;
+    pointerInWindow = inWindow;
+    presenter->move(area);
+}
+
 void Ringcast::updateAnimation()
 {
     if (!model.advance(animationSpeed))
         finishAnimation();
+    if (isAnimating && followPointer)
+        if (const std::optional<QPoint> to = presenter->pointerMoved(); to && *to != pointerGlobal)
+            follow(*to);
     if (isAnimating)
         presenter->present(paintState());
     else
@@ -158,6 +249,8 @@ void Ringcast::finishAnimation()
 {
     isAnimating = false;
     animationTimer->stop();
+    if (beforeTry)
+        setLook(*beforeTry);
     presenter->hide();
     qDebug() << "Animation finished";
 }
@@ -177,5 +270,9 @@ effectpaint::Frame Ringcast::paintState() const
 
 effectpaint::Frame Ringcast::frameOf(const animation::Animation &state) const
 {
-    return {state.effect(), state.radius(), effectiveRadius(), colorMode, rect().center(), &state.particles()};
+    // One pixel up and left of the pointer, where the rings have always been
+    // centred (the middle of an even-sided window, as QRect counts it).
+    const QPoint centre = pointerInWindow - QPoint(1, 1);
+    return {state.effect(), state.radius(), effectiveRadius(), colorMode, centre, &state.particles(),
+            contrastOutline, state.stillFade()};
 }

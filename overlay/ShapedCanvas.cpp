@@ -127,7 +127,9 @@ void ShapedCanvas::paint(QImage &image, const Frame &frame)
         QPainter painter(&image);
         effectpaint::paint(
             painter, frame,
-            [this, &image](QPainter &p, const QRect &box, const QColor &color) { drawLine(image, p, box, color); },
+            [this, &image](QPainter &p, const QRect &box, const QColor &color, double width) {
+                drawLine(image, p, box, color, width);
+            },
             [this, &image](QPainter &, const std::vector<Glow> &glows) { fillGlows(image, glows); });
     }
     keepOpaque(image);
@@ -158,18 +160,18 @@ void ShapedCanvas::markTiles(const QImage &image, const Frame &frame)
 {
     std::fill(touched.begin(), touched.end(), 0);
     const double ratio = image.devicePixelRatio();
-    if (frame.effect == animation::Rings) {
+    if (drawsRings(frame.effect)) {
         const QPointF centre = QPointF(frame.centre) * ratio;
-        for (int i = 0; i < kRingCount; ++i) {
-            const qint64 r = ringRadius(frame.radius, frame.effectiveRadius, i);
-            if (r <= 0)
-                continue;
+        for (const RingAt &ring : ringsOf(frame)) {
+            const int r = ring.radius;
             const double line = double(r) * ratio;
-            const double inner = ringsGlow(frame) ? 0.0 : line - kLineHalfWidth - kSlack;
-            markRing(centre, inner, line + kLineHalfWidth + kSlack);
+            const double half = kLineHalfWidth + (frame.outline ? kOutlineWidth : 0.0);
+            const double inner = ringsGlow(frame) ? 0.0 : line - half - kSlack;
+            markRing(centre, inner, line + half + kSlack);
         }
     } else if (frame.particles && (frame.effect == animation::Burst || frame.effect == animation::Fountain)) {
-        const double reach = (frame.effect == animation::Burst ? kDiscRadius : kStarOuter) * ratio + kFillSlack;
+        const double reach = ((frame.effect == animation::Burst ? kDiscRadius : kStarOuter)
+                              + (frame.outline ? kOutlineWidth : 0.0)) * ratio + kFillSlack;
         for (const animation::Particle &p : *frame.particles) {
             const QPointF at = p.position * ratio;
             markRect(at.x() - reach, at.y() - reach, at.x() + reach, at.y() + reach);
@@ -235,7 +237,7 @@ void ShapedCanvas::keepOpaque(QImage &image)
 
 // The pixels that Qt's stroke of the line in `box` sets, learnt once per
 // radius from one stroke with the probe's colour.
-const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &box)
+const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &box, double width)
 {
     const LineKey key{image.size(), image.devicePixelRatio(),
                       box.topLeft() + QPoint(box.width() / 2, box.height() / 2)};
@@ -245,28 +247,34 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
         scratch = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
         scratch.setDevicePixelRatio(image.devicePixelRatio());
     }
-    const int radius = box.width() / 2;
-    auto found = lines.find(radius);
+    const int radius = box.width() / 2, lineId = 2 * radius + (width > kLineWidth ? 1 : 0);
+    auto found = lines.find(lineId);
     if (found != lines.end())
         return found->second;
-    scratch.fill(0); // whatever the stroke sets is its own
+    // The stroke stays within its circle's box and the pen's half width:
+    // only that part of the scratch image is cleared and read.
+    const double ratio = scratch.devicePixelRatio(), reach = width / 2 + kSlack;
+    const QRect around = QRectF(box.left() * ratio - reach, box.top() * ratio - reach,
+                                box.width() * ratio + 2 * reach + 1, box.height() * ratio + 2 * reach + 1)
+                             .toAlignedRect()
+                       & scratch.rect();
+    const qsizetype stride = scratch.bytesPerLine();
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        std::memset(scratch.bits() + y * stride + around.left() * 4, 0, size_t(around.width()) * 4);
     {
         QPainter painter(&scratch);
-        strokeLine(painter, box, kProbe);
+        painter.setClipRect(QRectF(QPointF(around.topLeft()) / ratio, QSizeF(around.size()) / ratio));
+        strokeLine(painter, box, kProbe, width);
     }
     Line learnt;
     learnt.ours = scratch.width() <= std::numeric_limits<int16_t>::max()
                && scratch.height() <= std::numeric_limits<int16_t>::max();
     const QRgb probe = premultiplied(kProbe);
-    // The stroke stays within its circle's box and the pen's half width.
-    const double ratio = scratch.devicePixelRatio(), reach = kLineHalfWidth + kSlack;
-    const int top = std::max(0, int(std::floor(box.top() * ratio - reach)));
-    const int bottom = std::min(scratch.height(), int(std::ceil((box.top() + box.height()) * ratio + reach)) + 1);
-    const int width = scratch.width();
-    for (int y = top; y < bottom; ++y) {
+    const int left = around.left(), right = around.left() + around.width();
+    for (int y = around.top(); y <= around.bottom(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (x % kTile == 0 && x + kTile <= width) {
+        for (int x = left; x < right; ++x) {
+            if ((x - left) % kTile == 0 && x + kTile <= right) {
                 quint64 words[4];
                 std::memcpy(words, row + x, sizeof words);
                 if ((words[0] | words[1] | words[2] | words[3]) == 0) {
@@ -277,7 +285,7 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
             if (!row[x])
                 continue;
             const int start = x;
-            for (; x < width && row[x]; ++x)
+            for (; x < right && row[x]; ++x)
                 learnt.ours &= row[x] == probe;
             learnt.spans.push_back({int16_t(y), int16_t(start), int16_t(x - start)});
         }
@@ -285,7 +293,7 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
     if (!learnt.ours)
         learnt.spans.clear();
     learnt.spans.shrink_to_fit();
-    return lines.emplace(radius, std::move(learnt)).first->second;
+    return lines.emplace(lineId, std::move(learnt)).first->second;
 }
 
 // The glows as Qt's gradient fills of their circles paint them without
@@ -401,7 +409,7 @@ void ShapedCanvas::fillGlows(QImage &image, const std::vector<Glow> &glows)
 // without antialiasing, learnt from one fill; a few radii are kept.
 const ShapedCanvas::Disc &ShapedCanvas::disc(const QImage &image, const QRect &box)
 {
-    line(image, box); // the scratch image, for this geometry
+    line(image, box, kLineWidth); // the scratch image, for this geometry
     const int radius = box.width() / 2;
     if (auto found = discs.find(radius); found != discs.end())
         return found->second;
@@ -442,11 +450,11 @@ void ShapedCanvas::forgetLargerThan(int radius)
 
 // The line as Qt's stroke would blend it: a solid colour over each pixel it
 // covers, source over.
-void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color)
+void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color, double width)
 {
-    const Line &learnt = line(image, box);
+    const Line &learnt = line(image, box, width);
     if (!learnt.ours) {
-        strokeLine(painter, box, color);
+        strokeLine(painter, box, color, width);
         return;
     }
     const QRgb source = premultiplied(color);
@@ -460,7 +468,7 @@ void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, 
 // Device pixels from a particle's centre to the edge of its sprite.
 static int spriteReach(qreal ratio)
 {
-    return int(std::ceil(std::max(kDiscRadius, kStarOuter) * ratio + kSlack));
+    return int(std::ceil((std::max(kDiscRadius, kStarOuter) + kOutlineWidth) * ratio + kSlack));
 }
 
 // Each particle as its sprite, at the nearest step, clipped to the image.
@@ -476,31 +484,38 @@ void ShapedCanvas::drawParticles(QImage &image, const Frame &frame)
         const QPointF at = p.position * ratio;
         if (!(at.x() > -reach && at.x() < width + reach && at.y() > -reach && at.y() < height + reach))
             continue; // none of it shows, or not a number
-        const QRgb source = premultiplied(particleColor(p));
+        const QColor color = particleColor(p);
+        const QRgb source = premultiplied(color);
         if (!qAlpha(source))
             continue;
         const int stepsX = int(std::lround(at.x() * kSpriteSteps)), stepsY = int(std::lround(at.y() * kSpriteSteps));
         // Whole pixels rounded down, and the steps into the last one.
         const int baseX = (stepsX - ((stepsX % kSpriteSteps + kSpriteSteps) % kSpriteSteps)) / kSpriteSteps;
         const int baseY = (stepsY - ((stepsY % kSpriteSteps + kSpriteSteps) % kSpriteSteps)) / kSpriteSteps;
-        for (const Span &span : sprite(disc, stepsX - baseX * kSpriteSteps, stepsY - baseY * kSpriteSteps, ratio)) {
-            const int y = baseY + span.y, x0 = std::max(0, baseX + span.x);
-            const int x1 = std::min(width, baseX + span.x + span.length);
-            if (y >= 0 && y < height && x0 < x1)
-                blendSolid(reinterpret_cast<QRgb *>(bits + y * stride) + x0, x1 - x0, source);
-        }
+        const int stepX = stepsX - baseX * kSpriteSteps, stepY = stepsY - baseY * kSpriteSteps;
+        const auto blend = [&](int shape, QRgb colour) {
+            for (const Span &span : sprite(shape, stepX, stepY, ratio)) {
+                const int y = baseY + span.y, x0 = std::max(0, baseX + span.x);
+                const int x1 = std::min(width, baseX + span.x + span.length);
+                if (y >= 0 && y < height && x0 < x1)
+                    blendSolid(reinterpret_cast<QRgb *>(bits + y * stride) + x0, x1 - x0, colour);
+            }
+        };
+        if (frame.outline)
+            blend(disc ? 2 : 3, premultiplied(outlineTone(color)));
+        blend(disc ? 0 : 1, source);
     }
 }
 
 // The pixels, as spans from the whole pixel it sits in, that Qt's fill of a
 // particle covers `stepX`, `stepY` steps into that pixel, learnt from one fill.
-const std::vector<ShapedCanvas::Span> &ShapedCanvas::sprite(bool disc, int stepX, int stepY, qreal ratio)
+const std::vector<ShapedCanvas::Span> &ShapedCanvas::sprite(int shape, int stepX, int stepY, qreal ratio)
 {
     if (ratio != spriteRatio) {
         sprites.clear();
         spriteRatio = ratio;
     }
-    const int key = (int(disc) * kSpriteSteps + stepY) * kSpriteSteps + stepX;
+    const int key = (shape * kSpriteSteps + stepY) * kSpriteSteps + stepX;
     if (auto found = sprites.find(key); found != sprites.end())
         return found->second;
     const int origin = spriteReach(ratio) + 1;
@@ -512,7 +527,7 @@ const std::vector<ShapedCanvas::Span> &ShapedCanvas::sprite(bool disc, int stepX
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         const QPointF at(origin + double(stepX) / kSpriteSteps, origin + double(stepY) / kSpriteSteps);
-        fillParticle(painter, disc, at / ratio);
+        fillParticle(painter, shape % 2 == 0, at / ratio, shape >= 2);
     }
     std::vector<Span> spans;
     const int side = learnt.width();

@@ -60,8 +60,8 @@ private:
     void markRect(double x0, double y0, double x1, double y1);
     void markRing(const QPointF &centre, double inner, double outer);
     void keepOpaque(QImage &image);
-    const Line &line(const QImage &image, const QRect &box);
-    void drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color);
+    const Line &line(const QImage &image, const QRect &box, double width);
+    void drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color, double width);
     void fillGlows(QImage &image, const std::vector<Glow> &glows);
     struct Disc {
         int top = 0;                // the first row
@@ -73,7 +73,8 @@ private:
     const Disc &disc(const QImage &image, const QRect &box);
     void forgetLargerThan(int radius);
     void drawParticles(QImage &image, const Frame &frame);
-    const std::vector<Span> &sprite(bool disc, int stepX, int stepY, qreal ratio);
+    // `shape`: 0 a disc, 1 a star, 2 and 3 their outlines' shapes.
+    const std::vector<Span> &sprite(int shape, int stepX, int stepY, qreal ratio);
 
     const uchar *known = nullptr; // the image whose content the tiles describe
     uchar *bits = nullptr;        // the image being painted
@@ -82,7 +83,8 @@ private:
     std::vector<uint8_t> touched; // this frame's tiles, and after it the last frame's
     QImage shapeMask;
 
-    // The pixels each line radius covers, for one geometry; a radius whose
+    // The pixels each line radius (twice it, plus one for an outline's
+    // width) covers, for one geometry; a radius whose
     // stroke does not cover its pixels once and wholly is left to Qt.
     LineKey lineKey{};
     std::map<int, Line> lines;

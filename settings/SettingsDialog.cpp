@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 // The editor's range is the key's valid range; the table keeps both together.
@@ -136,6 +138,7 @@ void SettingsDialog::initUI()
 
     //: When off, nothing plays at all, whatever would start it.
     enableAnimationCheckBox = addCheckBox(layout, tr("&Enable Animation"));
+    addEffectRows(layout);
     enableShakeCheckBox = addCheckBox(layout, tr("Enable S&hake Trigger"));
     addWaylandNote(layout, enableShakeCheckBox);
 
@@ -158,6 +161,12 @@ void SettingsDialog::initUI()
     addRow(layout, tr("&Programs Without Shake:"), shakeExcludedProgramsLineEdit);
 
     auto *buttons = new QHBoxLayout;
+    //: Plays the effect with the values shown, before they are saved.
+    auto *tryButton = new QPushButton(tr("Tr&y"));
+    tryButton->setAutoDefault(false);
+    buttons->addWidget(tryButton);
+    connect(tryButton, &QPushButton::clicked, this,
+            [this] { emit tryRequested(shownLook(), mapToGlobal(rect().center())); });
     auto *okButton = new QPushButton(tr("&OK"));
     auto *cancelButton = new QPushButton(tr("&Cancel"));
     buttons->addWidget(okButton);
@@ -165,6 +174,50 @@ void SettingsDialog::initUI()
     layout->addLayout(buttons);
     connect(okButton, &QPushButton::clicked, this, &SettingsDialog::saveSettings);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsDialog::addEffectRows(QVBoxLayout *layout)
+{
+    effectComboBox = new QComboBox;
+    effectComboBox->addItems({
+        //: An item of the list "Effect:": one of the effects, chosen anew now and then.
+        tr("Random"),
+        //: An item of the list "Effect:": contracting rings.
+        tr("Rings"),
+        //: An item of the list "Effect:": small discs flying out.
+        tr("Burst"),
+        //: An item of the list "Effect:": small stars thrown up that fall back.
+        tr("Fountain")});
+    addRow(layout, tr("Effec&t:"), effectComboBox);
+    //: A thin dark or light edge along the rings and particles, so they show on any background.
+    contrastOutlineCheckBox = addCheckBox(layout, tr("Contrast O&utline"));
+    //: The effect moves with the mouse pointer while it plays.
+    followPointerCheckBox = addCheckBox(layout, tr("Follow Po&inter"));
+    reducedMotionComboBox = new QComboBox;
+    reducedMotionComboBox->addItems({
+        //: An item of the list "Reduced Motion:": the desktop's own accessibility setting decides.
+        tr("As the Desktop Says"),
+        //: An item of the list "Reduced Motion:": always a still ring, no motion.
+        tr("Always"),
+        //: An item of the list "Reduced Motion:": always the moving effects.
+        tr("Never")});
+    //: A still ring instead of moving effects, for people whom motion troubles.
+    addRow(layout, tr("Reduced Motio&n:"), reducedMotionComboBox);
+}
+
+settings::Look SettingsDialog::shownLook() const
+{
+    settings::Look look;
+    look.maxRadius = maxRadiusSpinBox->value();
+    look.animationSpeed = animationSpeedSpinBox->value();
+    look.colorMode = colorModeComboBox->currentIndex();
+    look.sizeMultiplierPercent = sizeMultiplierSpinBox->value();
+    look.enableAnimation = true; // a try plays even while the triggers are off
+    look.effect = std::max(effectComboBox->currentIndex(), 0);
+    look.contrastOutline = contrastOutlineCheckBox->isChecked();
+    look.followPointer = followPointerCheckBox->isChecked();
+    look.reducedMotion = std::max(reducedMotionComboBox->currentIndex(), 0);
+    return look;
 }
 
 void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
@@ -187,7 +240,7 @@ void SettingsDialog::addTriggerRows(QVBoxLayout *layout)
         hotkeyEdit->setAccessibleDescription(reason);
     });
     //: Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.
-    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Double-&Tap Ctrl"));
+    enableDoubleCtrlCheckBox = addCheckBox(layout, tr("Dou&ble-Tap Ctrl"));
     addWaylandNote(layout, enableDoubleCtrlCheckBox);
 }
 
@@ -204,6 +257,10 @@ void SettingsDialog::loadSettings()
     colorModeComboBox->setCurrentIndex(store.read(settings::colorMode));
     sizeMultiplierSpinBox->setValue(store.read(settings::sizeMultiplierPercent));
     enableAnimationCheckBox->setChecked(store.read(settings::enableAnimation));
+    effectComboBox->setCurrentIndex(store.read(settings::effect));
+    contrastOutlineCheckBox->setChecked(store.read(settings::contrastOutline));
+    followPointerCheckBox->setChecked(store.read(settings::followPointer));
+    reducedMotionComboBox->setCurrentIndex(store.read(settings::reducedMotion));
     enableShakeCheckBox->setChecked(store.read(settings::enableShake));
     shakeDistanceSpinBox->setValue(store.read(settings::shakeDistance));
     shakeWindowSpinBox->setValue(store.read(settings::shakeWindowMs));
@@ -228,6 +285,10 @@ void SettingsDialog::saveSettings()
     store.write(settings::shakeWindowMs, shakeWindowSpinBox->value());
     store.write(settings::shakeAlternations, shakeAlternationsSpinBox->value());
     store.write(settings::enableAnimation, enableAnimationCheckBox->isChecked());
+    store.write(settings::effect, std::max(effectComboBox->currentIndex(), 0));
+    store.write(settings::contrastOutline, contrastOutlineCheckBox->isChecked());
+    store.write(settings::followPointer, followPointerCheckBox->isChecked());
+    store.write(settings::reducedMotion, std::max(reducedMotionComboBox->currentIndex(), 0));
     store.write(settings::hotkey, hotkeyEdit->keySequence().toString(QKeySequence::PortableText));
     store.write(settings::enableDoubleCtrl, enableDoubleCtrlCheckBox->isChecked());
     store.write(settings::ignoreShakeWhileDragging, ignoreShakeWhileDraggingCheckBox->isChecked());

@@ -3,6 +3,7 @@
 #include "settings/SettingsSnapshot.h"
 
 #include <QDialog>
+#include <QPoint>
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,13 @@ public:
     // What the last OK saved, as the program's parts take it; empty before
     // any OK and after a save that failed.
     const std::optional<settings::Snapshot> &saved() const { return lastSaved; }
+    // The overlay's look as the editors show it now, saved or not.
+    settings::Look shownLook() const;
+
+signals:
+    // "Try": play the effect with `look`, at the dialog's centre (`at`,
+    // global logical pixels).
+    void tryRequested(const settings::Look &look, const QPoint &at);
 
 private slots:
     void saveSettings();
@@ -39,11 +47,16 @@ private slots:
 private:
     void initUI();
     void addTriggerRows(QVBoxLayout *layout);
+    void addEffectRows(QVBoxLayout *layout);
 
     // Children of the dialog, owned through the layouts.
     QSpinBox *maxRadiusSpinBox;
     QSpinBox *animationSpeedSpinBox;
     QCheckBox *enableAnimationCheckBox;
+    QComboBox *effectComboBox;
+    QCheckBox *contrastOutlineCheckBox;
+    QCheckBox *followPointerCheckBox;
+    QComboBox *reducedMotionComboBox;
     QComboBox *colorModeComboBox;
     QSpinBox *sizeMultiplierSpinBox;
     QCheckBox *enableShakeCheckBox;

@@ -21,6 +21,10 @@ struct Look {
     int colorMode = settings::colorMode.defaultValue;
     int sizeMultiplierPercent = settings::sizeMultiplierPercent.defaultValue;
     bool enableAnimation = settings::enableAnimation.defaultValue;
+    int effect = settings::effect.defaultValue;
+    bool contrastOutline = settings::contrastOutline.defaultValue;
+    bool followPointer = settings::followPointer.defaultValue;
+    int reducedMotion = settings::reducedMotion.defaultValue;
 };
 
 // The shake: the detector's four and the rules in front of it.
@@ -60,6 +64,10 @@ inline Look readLook(const Store &store, const Look &previous)
     look.colorMode = store.read(colorMode, previous.colorMode);
     look.sizeMultiplierPercent = store.readBounded(sizeMultiplierPercent, previous.sizeMultiplierPercent);
     look.enableAnimation = store.read(enableAnimation);
+    look.effect = store.readBounded(effect, previous.effect);
+    look.contrastOutline = store.read(contrastOutline);
+    look.followPointer = store.read(followPointer);
+    look.reducedMotion = store.readBounded(reducedMotion, previous.reducedMotion);
     return look;
 }
 

@@ -78,6 +78,19 @@ inline constexpr ListKey shakeExcludedPrograms{
 // holds (its reader passes that as the fallback); no dialog row.
 inline constexpr IntKey doubleCtrlWindowMs{"doubleCtrlWindowMs", 400, 100, 1000, 100, 1000};
 
+// The effect as people who need it most can see it.
+// 0: one at random, kept for 10 s; 1 Rings, 2 Burst, 3 Fountain.
+inline constexpr IntKey effect{"effect", 0, 0, 3, 0, 3};
+// A thin second tone along every ring and particle, against any background.
+inline constexpr BoolKey contrastOutline{"contrastOutline", true};
+// The effect's centre moves with the pointer while it plays.
+inline constexpr BoolKey followPointer{"followPointer", true};
+// A still ring instead of motion. 0: as the desktop says; 1: always; 2: never.
+enum class ReducedMotion { Desktop = 0, Always = 1, Never = 2 };
+inline constexpr IntKey reducedMotion{"reducedMotion", int(ReducedMotion::Desktop), int(ReducedMotion::Desktop),
+                                      int(ReducedMotion::Never), int(ReducedMotion::Desktop),
+                                      int(ReducedMotion::Never)};
+
 // One look at the store for the length of one operation, in the file format
 // and places of Qt's per-user store for organization "Ringcast" and
 // application "Settings": the user's Ringcast/Settings.conf, then the

@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>Animation &amp;Speed:</source>
-        <translation>Animations&amp;geschwindigkeit:</translation>
+        <translation>An&amp;imationsgeschwindigkeit:</translation>
     </message>
     <message>
         <source>White</source>
@@ -85,20 +85,20 @@
     <message>
         <source>Si&amp;ze (%):</source>
         <extracomment>How large the animation is drawn, in percent of its normal size.</extracomment>
-        <translation>G&amp;röße (%):</translation>
+        <translation>&amp;Größe (%):</translation>
     </message>
     <message>
         <source>&amp;Enable Animation</source>
         <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
-        <translation>&amp;Animation aktivieren</translation>
+        <translation>A&amp;nimation aktivieren</translation>
     </message>
     <message>
         <source>Enable S&amp;hake Trigger</source>
-        <translation>Auslösen &amp;durch Schütteln aktivieren</translation>
+        <translation>A&amp;uslösen durch Schütteln aktivieren</translation>
     </message>
     <message>
         <source>Shake &amp;Distance (px):</source>
-        <translation>Schüttel&amp;weite (px):</translation>
+        <translation>&amp;Schüttelweite (px):</translation>
     </message>
     <message>
         <source>Shake &amp;Window (ms):</source>
@@ -108,7 +108,7 @@
     <message>
         <source>Required A&amp;lternations:</source>
         <extracomment>How many times the mouse must change direction (left, right) to count as a shake.</extracomment>
-        <translation>&amp;Erforderliche Richtungswechsel:</translation>
+        <translation>E&amp;rforderliche Richtungswechsel:</translation>
     </message>
     <message>
         <source>&amp;OK</source>
@@ -125,17 +125,17 @@
     <message>
         <source>Cle&amp;ar</source>
         <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
-        <translation>Entfer&amp;nen</translation>
+        <translation>&amp;Entfernen</translation>
     </message>
     <message>
-        <source>Double-&amp;Tap Ctrl</source>
+        <source>Dou&amp;ble-Tap Ctrl</source>
         <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
         <translation>Strg &amp;zweimal antippen</translation>
     </message>
     <message>
         <source>Ignore Shake While Dra&amp;gging</source>
         <extracomment>Any mouse button held down counts, not only a drag and drop.</extracomment>
-        <translation>&amp;Schütteln bei gedrückter Maustaste ignorieren</translation>
+        <translation>S&amp;chütteln bei gedrückter Maustaste ignorieren</translation>
     </message>
     <message>
         <source>Ignore Shake In &amp;Full Screen</source>
@@ -149,6 +149,65 @@
     <message>
         <source>Comma-separated window classes</source>
         <translation>Fensterklassen, durch Kommas getrennt</translation>
+    </message>
+    <message>
+        <source>Effec&amp;t:</source>
+        <translation>Effe&amp;kt:</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <extracomment>An item of the list "Effect:": one of the effects, chosen anew now and then.</extracomment>
+        <translation>Zufällig</translation>
+    </message>
+    <message>
+        <source>Rings</source>
+        <extracomment>An item of the list "Effect:": contracting rings.</extracomment>
+        <translation>Ringe</translation>
+    </message>
+    <message>
+        <source>Burst</source>
+        <extracomment>An item of the list "Effect:": small discs flying out.</extracomment>
+        <translation>Funkenregen</translation>
+    </message>
+    <message>
+        <source>Fountain</source>
+        <extracomment>An item of the list "Effect:": small stars thrown up that fall back.</extracomment>
+        <translation>Fontäne</translation>
+    </message>
+    <message>
+        <source>Contrast O&amp;utline</source>
+        <extracomment>A thin dark or light edge along the rings and particles, so they show on any background.</extracomment>
+        <translation>Kontrast&amp;linie</translation>
+    </message>
+    <message>
+        <source>Follow Po&amp;inter</source>
+        <extracomment>The effect moves with the mouse pointer while it plays.</extracomment>
+        <translation>&amp;Dem Zeiger folgen</translation>
+    </message>
+    <message>
+        <source>Reduced Motio&amp;n:</source>
+        <extracomment>A still ring instead of moving effects, for people whom motion troubles.</extracomment>
+        <translation>&amp;Weniger Bewegung:</translation>
+    </message>
+    <message>
+        <source>As the Desktop Says</source>
+        <extracomment>An item of the list "Reduced Motion:": the desktop's own accessibility setting decides.</extracomment>
+        <translation>Wie die Arbeitsumgebung</translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <extracomment>An item of the list "Reduced Motion:": always a still ring, no motion.</extracomment>
+        <translation>Immer</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <extracomment>An item of the list "Reduced Motion:": always the moving effects.</extracomment>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Tr&amp;y</source>
+        <extracomment>Plays the effect with the values shown, before they are saved.</extracomment>
+        <translation>&amp;Ausprobieren</translation>
     </message>
 </context>
 </TS>

@@ -80,7 +80,7 @@
     </message>
     <message>
         <source>&amp;Ring Color:</source>
-        <translation>&amp;Color de los anillos:</translation>
+        <translation>Color de lo&amp;s anillos:</translation>
     </message>
     <message>
         <source>Si&amp;ze (%):</source>
@@ -94,7 +94,7 @@
     </message>
     <message>
         <source>Enable S&amp;hake Trigger</source>
-        <translation>Permitir la activación por &amp;sacudida</translation>
+        <translation>Permitir la activación por sac&amp;udida</translation>
     </message>
     <message>
         <source>Shake &amp;Distance (px):</source>
@@ -103,7 +103,7 @@
     <message>
         <source>Shake &amp;Window (ms):</source>
         <extracomment>A span of time (milliseconds) in which the strokes of a shake must fall; no window on screen.</extracomment>
-        <translation>D&amp;uración máxima de la sacudida (ms):</translation>
+        <translation>Duración má&amp;xima de la sacudida (ms):</translation>
     </message>
     <message>
         <source>Required A&amp;lternations:</source>
@@ -112,7 +112,7 @@
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation>&amp;Aceptar</translation>
+        <translation>A&amp;ceptar</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
@@ -120,7 +120,7 @@
     </message>
     <message>
         <source>Hot&amp;key:</source>
-        <translation>Atajo de t&amp;eclado:</translation>
+        <translation>&amp;Atajo de teclado:</translation>
     </message>
     <message>
         <source>Cle&amp;ar</source>
@@ -128,7 +128,7 @@
         <translation>&amp;Borrar</translation>
     </message>
     <message>
-        <source>Double-&amp;Tap Ctrl</source>
+        <source>Dou&amp;ble-Tap Ctrl</source>
         <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
         <translation>Doble to&amp;que de Control</translation>
     </message>
@@ -149,6 +149,65 @@
     <message>
         <source>Comma-separated window classes</source>
         <translation>Clases de ventana separadas por comas</translation>
+    </message>
+    <message>
+        <source>Effec&amp;t:</source>
+        <translation>E&amp;fecto:</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <extracomment>An item of the list "Effect:": one of the effects, chosen anew now and then.</extracomment>
+        <translation>Aleatorio</translation>
+    </message>
+    <message>
+        <source>Rings</source>
+        <extracomment>An item of the list "Effect:": contracting rings.</extracomment>
+        <translation>Anillos</translation>
+    </message>
+    <message>
+        <source>Burst</source>
+        <extracomment>An item of the list "Effect:": small discs flying out.</extracomment>
+        <translation>Estallido</translation>
+    </message>
+    <message>
+        <source>Fountain</source>
+        <extracomment>An item of the list "Effect:": small stars thrown up that fall back.</extracomment>
+        <translation>Fuente</translation>
+    </message>
+    <message>
+        <source>Contrast O&amp;utline</source>
+        <extracomment>A thin dark or light edge along the rings and particles, so they show on any background.</extracomment>
+        <translation>Tra&amp;zo de contraste</translation>
+    </message>
+    <message>
+        <source>Follow Po&amp;inter</source>
+        <extracomment>The effect moves with the mouse pointer while it plays.</extracomment>
+        <translation>Mantener &amp;junto al puntero</translation>
+    </message>
+    <message>
+        <source>Reduced Motio&amp;n:</source>
+        <extracomment>A still ring instead of moving effects, for people whom motion troubles.</extracomment>
+        <translation>M&amp;ovimiento reducido:</translation>
+    </message>
+    <message>
+        <source>As the Desktop Says</source>
+        <extracomment>An item of the list "Reduced Motion:": the desktop's own accessibility setting decides.</extracomment>
+        <translation>Según el escritorio</translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <extracomment>An item of the list "Reduced Motion:": always a still ring, no motion.</extracomment>
+        <translation>Siempre</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <extracomment>An item of the list "Reduced Motion:": always the moving effects.</extracomment>
+        <translation>Nunca</translation>
+    </message>
+    <message>
+        <source>Tr&amp;y</source>
+        <extracomment>Plays the effect with the values shown, before they are saved.</extracomment>
+        <translation>&amp;Ensayar</translation>
     </message>
 </context>
 </TS>

@@ -57,7 +57,7 @@
     <message>
         <source>&amp;Max Radius:</source>
         <extracomment>The largest size the animation reaches around the pointer, in pixels.</extracomment>
-        <translation>Rayon &amp;maximal&#xa0;:</translation>
+        <translation>Ra&amp;yon maximal&#xa0;:</translation>
     </message>
     <message>
         <source>Animation &amp;Speed:</source>
@@ -80,7 +80,7 @@
     </message>
     <message>
         <source>&amp;Ring Color:</source>
-        <translation>&amp;Couleur des anneaux&#xa0;:</translation>
+        <translation>Co&amp;uleur des anneaux&#xa0;:</translation>
     </message>
     <message>
         <source>Si&amp;ze (%):</source>
@@ -90,15 +90,15 @@
     <message>
         <source>&amp;Enable Animation</source>
         <extracomment>When off, nothing plays at all, whatever would start it.</extracomment>
-        <translation>Activer l’&amp;animation</translation>
+        <translation>A&amp;ctiver l’animation</translation>
     </message>
     <message>
         <source>Enable S&amp;hake Trigger</source>
-        <translation>Activer le &amp;déclenchement par secousse</translation>
+        <translation>Activer le déclenc&amp;hement par secousse</translation>
     </message>
     <message>
         <source>Shake &amp;Distance (px):</source>
-        <translation>Di&amp;stance de secousse (px)&#xa0;:</translation>
+        <translation>&amp;Distance de secousse (px)&#xa0;:</translation>
     </message>
     <message>
         <source>Shake &amp;Window (ms):</source>
@@ -112,7 +112,7 @@
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation>&amp;OK</translation>
+        <translation>O&amp;K</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
@@ -125,10 +125,10 @@
     <message>
         <source>Cle&amp;ar</source>
         <extracomment>A button beside the hotkey: removes the hotkey, so none is set.</extracomment>
-        <translation>&amp;Effacer</translation>
+        <translation>Eff&amp;acer</translation>
     </message>
     <message>
-        <source>Double-&amp;Tap Ctrl</source>
+        <source>Dou&amp;ble-Tap Ctrl</source>
         <extracomment>Pressing and releasing the Ctrl key twice quickly; name the key as the desktop does.</extracomment>
         <translation>Double a&amp;ppui sur Ctrl</translation>
     </message>
@@ -149,6 +149,65 @@
     <message>
         <source>Comma-separated window classes</source>
         <translation>Classes de fenêtres séparées par des virgules</translation>
+    </message>
+    <message>
+        <source>Effec&amp;t:</source>
+        <translation>E&amp;ffet :</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <extracomment>An item of the list "Effect:": one of the effects, chosen anew now and then.</extracomment>
+        <translation>Au hasard</translation>
+    </message>
+    <message>
+        <source>Rings</source>
+        <extracomment>An item of the list "Effect:": contracting rings.</extracomment>
+        <translation>Anneaux</translation>
+    </message>
+    <message>
+        <source>Burst</source>
+        <extracomment>An item of the list "Effect:": small discs flying out.</extracomment>
+        <translation>Éclats</translation>
+    </message>
+    <message>
+        <source>Fountain</source>
+        <extracomment>An item of the list "Effect:": small stars thrown up that fall back.</extracomment>
+        <translation>Fontaine</translation>
+    </message>
+    <message>
+        <source>Contrast O&amp;utline</source>
+        <extracomment>A thin dark or light edge along the rings and particles, so they show on any background.</extracomment>
+        <translation>C&amp;ontour contrasté</translation>
+    </message>
+    <message>
+        <source>Follow Po&amp;inter</source>
+        <extracomment>The effect moves with the mouse pointer while it plays.</extracomment>
+        <translation>&amp;Suivre le pointeur</translation>
+    </message>
+    <message>
+        <source>Reduced Motio&amp;n:</source>
+        <extracomment>A still ring instead of moving effects, for people whom motion troubles.</extracomment>
+        <translation>&amp;Mouvements réduits :</translation>
+    </message>
+    <message>
+        <source>As the Desktop Says</source>
+        <extracomment>An item of the list "Reduced Motion:": the desktop's own accessibility setting decides.</extracomment>
+        <translation>Selon le bureau</translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <extracomment>An item of the list "Reduced Motion:": always a still ring, no motion.</extracomment>
+        <translation>Toujours</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <extracomment>An item of the list "Reduced Motion:": always the moving effects.</extracomment>
+        <translation>Jamais</translation>
+    </message>
+    <message>
+        <source>Tr&amp;y</source>
+        <extracomment>Plays the effect with the values shown, before they are saved.</extracomment>
+        <translation>&amp;Essayer</translation>
     </message>
 </context>
 </TS>

@@ -50,7 +50,10 @@ void LayerOverlay::startAt(const Output &output, QPoint position)
         return;
     }
     finish();
-    model.start(QSize(kSize, kSize), effectiveRadius());
+    // The one play of a --locate keeps the overlay's first size: the window
+    // that follows the effect's reach is the running copy's.
+    model.chooseEffect(look.effect);
+    model.start(QPointF(kSize / 2.0, kSize / 2.0), effectiveRadius());
     clock.start();
     ticksDone = 0;
     presentedTick = -1;

@@ -31,6 +31,7 @@ public:
     bool showsNothing() const override;
     bool translucent() const override { return true; }
     qreal scale() const override;
+    bool placedOnQtScreens() const override { return false; }
 
 private:
     Connection &connection;

@@ -2,7 +2,9 @@
 
 #include "overlay/EffectPaint.h"
 #include "overlay/ShapedCanvas.h"
+#include "x11/PointerConnection.h"
 #include "x11/QtConnection.h"
+#include "x11/ScreenScale.h"
 #include "x11overlay/Compositor.h"
 #include "x11overlay/FrameUpload.h"
 
@@ -92,6 +94,7 @@ void X11Presenter::show(const QRect &area, QScreen *)
     composited = compositorCheck();
     shape->setEmpty(window.winId());
     shaped = true;
+    wholeNext = true; // the buffer holds the last animation's end
     // A shaped window shows nothing until its first frame; a translucent
     // one shows whatever it held until its first frame is put.
     nothingShown = !composited;
@@ -106,6 +109,25 @@ void X11Presenter::show(const QRect &area, QScreen *)
     window.show();
     // The map goes out before anything is drawn.
     x11::flush();
+    if (!pointer)
+        pointer = std::make_unique<PointerConnection>();
+    watching = pointer->ok() && pointer->arm();
+    if (watching)
+        pointer->takeEvents(true); // motion from before the start is no news
+}
+
+// Raw motion is selected only while an effect plays, so a resting pointer
+// and an idle overlay cost nothing; a frame reads the pointer only when
+// motion came since the last one: one request a frame at most.
+std::optional<QPoint> X11Presenter::pointerMoved()
+{
+    if (!watching || !pointer->takeEvents(true))
+        return std::nullopt;
+    ++reads;
+    const std::optional<QPoint> native = pointer->nativePos();
+    if (!native)
+        return std::nullopt;
+    return nativeToLogical(*native, currentScreens());
 }
 
 void X11Presenter::move(const QRect &area)
@@ -137,6 +159,9 @@ void X11Presenter::present(const effectpaint::Frame &frame)
 
 void X11Presenter::hide()
 {
+    if (watching)
+        pointer->disarm();
+    watching = false;
     exposures->set(window.winId(), true);
     window.hide();
 }
@@ -180,11 +205,22 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     nothingShown = empty;
     // Before the shape grows: the whole frame follows it at once.
     exposures->set(window.winId(), composited);
-    drawFrame(out->frame(), frame);
+    const QRect changed = changedArea(frame, out->frame());
+    if (composited && !wholeNext) {
+        out->frame().setDevicePixelRatio(window.devicePixelRatioF());
+        effectpaint::paintBlended(out->frame(), frame, changed);
+        canvas->forget();
+    } else {
+        drawFrame(out->frame(), frame);
+    }
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
         shape->set(window.winId(), canvas->mask());
-    out->put();
+    if (wholeNext)
+        out->put();
+    else
+        out->put(changed);
+    wholeNext = false;
     x11::flush();
     frameCurrent = true;
     return true;
@@ -222,10 +258,25 @@ FrameUpload *X11Presenter::frameUpload()
         return nullptr;
     }
     nothingShown = false; // a new buffer, not yet put
+    wholeNext = true;
     if (!exposeFilter)
         exposeFilter = std::make_unique<ExposeFilter>([this](const QRegion &exposed) { return answerExposure(exposed); });
     window.windowHandle()->installEventFilter(exposeFilter.get());
     return upload.get();
+}
+
+// The pixels (device pixels of `image`) that this frame or the last one
+// put may have drawn: all that must be cleared, painted and put.
+QRect X11Presenter::changedArea(const effectpaint::Frame &frame, const QImage &image)
+{
+    const qreal ratio = window.devicePixelRatioF();
+    const QRectF reach = effectpaint::extent(frame);
+    const QRect drawn = reach.isEmpty()
+        ? QRect()
+        : QRectF(reach.topLeft() * ratio, reach.size() * ratio).toAlignedRect().adjusted(-1, -1, 1, 1) & image.rect();
+    const QRect changed = drawn | lastDrawn;
+    lastDrawn = drawn;
+    return changed;
 }
 
 // Paints this frame over the whole of `image`, in device pixels; for a

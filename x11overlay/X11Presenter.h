@@ -2,6 +2,7 @@
 
 #include "overlay/OverlayPresenter.h"
 
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <utility>
 
 class FrameUpload;
+class PointerConnection;
 class QImage;
 class QObject;
 class QRegion;
@@ -49,6 +51,9 @@ public:
     bool showsNothing() const override { return nothingShown; }
     bool translucent() const override { return composited; }
     qreal scale() const override;
+    std::optional<QPoint> pointerMoved() override;
+    // Test seam: the pointer reads made for pointerMoved() so far.
+    int pointerReads() const { return reads; }
 
 private:
     void markWindow();
@@ -57,6 +62,7 @@ private:
     bool answerExposure(const QRegion &exposed);
     FrameUpload *frameUpload();
     void drawFrame(QImage &image, const effectpaint::Frame &frame);
+    QRect changedArea(const effectpaint::Frame &frame, const QImage &image);
 
     QWidget &window;
     FrameSource frames;
@@ -79,6 +85,15 @@ private:
     std::unique_ptr<FrameUpload> upload;
     std::pair<unsigned long, QSize> uploadFailedFor;
     bool frameCurrent = false; // the upload's buffer holds what the window shows
+    // What the last frame put may have drawn, device pixels; the next frame
+    // clears and puts that and its own. Null: the whole window next time.
+    QRect lastDrawn;
+    bool wholeNext = true;
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
+    // The pointer while an effect plays: raw motion on a connection of its
+    // own says when it moved; a read then says where. Made at the first use.
+    std::unique_ptr<PointerConnection> pointer;
+    bool watching = false;
+    int reads = 0;
 };

@@ -221,7 +221,7 @@ QSet<QString> keys(const QList<Message> &messages)
 // Rows the dialog is about to get: translated before their code lands.
 const QStringList kComingTexts{"Hot&key:",
                                "Cle&ar",
-                               "Double-&Tap Ctrl",
+                               "Dou&ble-Tap Ctrl",
                                "Ignore Shake While Dra&gging",
                                "Ignore Shake In &Full Screen",
                                "&Programs Without Shake:",

@@ -25,12 +25,16 @@ ROWS = [
     ("Ring Color", "r", "combo box"),
     ("Size (%)", "z", "spin button"),
     ("Enable Animation", "e", "check box"),
+    ("Effect", "t", "combo box"),
+    ("Contrast Outline", "u", "check box"),
+    ("Follow Pointer", "i", "check box"),
+    ("Reduced Motion", "n", "combo box"),
     ("Enable Shake Trigger", "h", "check box"),
     ("Shake Distance (px)", "d", "spin button"),
     ("Shake Window (ms)", "w", "spin button"),
     ("Required Alternations", "l", "spin button"),
     ("Hotkey", "k", "text"),
-    ("Double-Tap Ctrl", "t", "check box"),
+    ("Double-Tap Ctrl", "b", "check box"),
     ("Ignore Shake While Dragging", "g", "check box"),
     ("Ignore Shake In Full Screen", "f", "check box"),
     ("Programs Without Shake", "p", "text"),
@@ -105,10 +109,11 @@ def main():
               "a %s named %r stands in the tree" % (node.getRoleName(), node.name))
     editors = [n for n in shown if n.getRoleName() in CONTROLS - {"push button"}]
     # The combo box reads as its current item; its label names it by relation.
-    names = [n.name if n.getRoleName() != "combo box" else "Ring Color" for n in editors]
-    check(names == [row[0] for row in ROWS], "the editors read %r" % names)
+    names = [n.name if n.getRoleName() != "combo box" else "(a list)" for n in editors]
+    expected = [row[0] if row[2] != "combo box" else "(a list)" for row in ROWS]
+    check(names == expected, "the editors read %r" % names)
     buttons = [n.name for n in shown if n.getRoleName() == "push button"]
-    check(buttons == ["Clear", "OK", "Cancel"], "the buttons read %r" % buttons)
+    check(buttons == ["Clear", "Try", "OK", "Cancel"], "the buttons read %r" % buttons)
 
     hotkey = [n for n in editors if n.name == "Hotkey"]
     check(len(hotkey) == 1, "no single hotkey editor")

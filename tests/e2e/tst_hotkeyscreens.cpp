@@ -45,24 +45,27 @@ void movePointer(int screen, QPoint p)
              0);
 }
 
-// The mapped override-redirect windows of X screen `screen`.
-QList<QRect> overlaysOn(int screen)
+// Whether a mapped override-redirect window of X screen `screen` is the
+// overlay's place for an effect at `pointer`.
+bool overlayAt(int screen, QPoint pointer)
 {
-    QList<QRect> result;
+    bool found = false;
     Display *display = XOpenDisplay(nullptr);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
+    const QRect screens(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
     if (XQueryTree(display, RootWindow(display, screen), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect
                 && attributes.map_state == IsViewable)
-                result.append(QRect(attributes.x, attributes.y, attributes.width, attributes.height));
+                found |= testsupport::centredOn(QRect(attributes.x, attributes.y, attributes.width, attributes.height),
+                                                pointer, screens);
         }
         XFree(children);
     }
     XCloseDisplay(display);
-    return result;
+    return found;
 }
 
 // Presses Ctrl+Alt+M until an effect starts at `expected`: the first presses
@@ -114,17 +117,17 @@ void HotkeyScreensTest::playsOnTheScreenOfThePointer()
     QVERIFY(ringcast.waitForLine("Ringcast started"));
     movePointer(0, QPoint(500, 400));
     QVERIFY(hotkeyStarts(ringcast, QPoint(500, 400)));
-    QTRY_VERIFY(overlaysOn(0).contains(QRect(400, 300, 200, 200)));
+    QTRY_VERIFY(overlayAt(0, QPoint(500, 400)));
 
     movePointer(1, QPoint(300, 200));
     QVERIFY(hotkeyStarts(ringcast, QPoint(300, 200)));
-    QTRY_VERIFY(overlaysOn(1).contains(QRect(200, 100, 200, 200)));
-    QTRY_VERIFY(!overlaysOn(0).contains(QRect(400, 300, 200, 200)));
+    QTRY_VERIFY(overlayAt(1, QPoint(300, 200)));
+    QTRY_VERIFY(!overlayAt(0, QPoint(500, 400)));
 
     // And back.
     movePointer(0, QPoint(700, 600));
     QVERIFY(hotkeyStarts(ringcast, QPoint(700, 600)));
-    QTRY_VERIFY(overlaysOn(0).contains(QRect(600, 500, 200, 200)));
+    QTRY_VERIFY(overlayAt(0, QPoint(700, 600)));
     QCOMPARE(ringcast.raw().state(), QProcess::Running);
 }
 
@@ -197,8 +200,7 @@ void HotkeyScreensTest::otherTriggersPlayOnTheScreenOfThePointer()
                 player = locate.get();
         }
         QVERIFY(player->waitForLine(startLine(pointer), 5000, from));
-        const QRect around(pointer - QPoint(100, 100), QSize(200, 200));
-        QTRY_VERIFY(overlaysOn(screen).contains(around));
+        QTRY_VERIFY(overlayAt(screen, pointer));
         QVERIFY(player->waitForLine("Animation finished", 5000, from));
         if (trigger == "one-shot")
             QCOMPARE(locate->waitForExit(), 0);
@@ -224,9 +226,10 @@ void HotkeyScreensTest::shakePlaysOnTheScreenOfThePointer()
         const QPoint at = detected.endsWith("QPoint(200,250)") ? left : right;
         QVERIFY2(detected.endsWith("QPoint(200,250)") || detected.endsWith("QPoint(420,250)"), qPrintable(detected));
         QVERIFY(ringcast.waitForLine(startLine(at), 5000, from));
-        const QRect around(at - QPoint(100, 100), QSize(200, 200));
-        QTRY_VERIFY(overlaysOn(screen).contains(around));
-        QVERIFY(!overlaysOn(1 - screen).contains(around));
+        // The effect follows the pointer to where the strokes ended.
+        const auto shown = [](int on, QPoint a, QPoint b) { return overlayAt(on, a) || overlayAt(on, b); };
+        QTRY_VERIFY(shown(screen, left, right));
+        QVERIFY(!shown(1 - screen, left, right));
         QVERIFY(ringcast.waitForLine("Animation finished", 5000, from));
     }
     QCOMPARE(ringcast.raw().state(), QProcess::Running);

@@ -34,7 +34,7 @@ void NoShapeTest::warnsOnceAndPlays()
         }
         QVERIFY(started);
         QVERIFY(x.waitForOverlay(true));
-        QCOMPARE(x.findOverlay()->geometry, QRect(300, 200, 200, 200));
+        QVERIFY(testsupport::centredOn(x.findOverlay()->geometry, QPoint(400, 300), x.screenGeometry()));
         QVERIFY(ringcast.waitForLine(QStringLiteral("Animation finished"), 5000, from));
     }
     const QStringList lines = ringcast.lines();

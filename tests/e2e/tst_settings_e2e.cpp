@@ -103,8 +103,8 @@ void SettingsEndToEndTest::triggerRowsByKeyboardAlone_data()
     QTest::addColumn<Chords>("keys");
     QTest::addColumn<QString>("hotkey");
     QTest::addColumn<QString>("doubleCtrl");
-    Chords toHotkey;
-    for (int i = 0; i < 9; ++i)
+    Chords toHotkey; // past the effect's four rows too
+    for (int i = 0; i < 13; ++i)
         toHotkey << QList<const char *>{"Tab"};
     QTest::newRow("a chord of one's own, double tap on")
         << (Chords(toHotkey) << QList<const char *>{"Control_L", "Shift_L", "F9"} << QList<const char *>{"Tab"}

@@ -64,7 +64,13 @@ void ShakeEndToEndTest::leftRightShakeStartsTheEffect()
     x.shake(left, right, 7);
     QVERIFY(process->waitForLine("Animation started at position: QPoint(400,500)"));
     QVERIFY(x.waitForOverlay(true));
-    QCOMPARE(x.findOverlay()->geometry, QRect(300, 400, 200, 200));
+    // Started at the left end of the shake, it follows the pointer on.
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            const auto overlay = x.findOverlay();
+            return overlay && testsupport::centredOn(overlay->geometry, x.pointer(), x.screenGeometry());
+        },
+        testsupport::scaledTimeout(2000)));
     QTest::qWait(300); // the moves after the detection
     const QStringList lines = process->lines();
     QCOMPARE(process->countLines(kDetected), 1);

@@ -96,7 +96,7 @@ void SingleCopyTest::secondStartDoesNothing()
     QVERIFY(x.waitForOverlay(true));
     int overlays = 0;
     for (const xsupport::WindowInfo &window : x.topLevelWindows())
-        overlays += window.mapped && window.overrideRedirect && window.geometry.size() == QSize(200, 200);
+        overlays += x.findOverlay() && window.id == x.findOverlay()->id;
     QCOMPARE(overlays, 1);
     QVERIFY(first->waitForLine("Animation finished"));
     QCOMPARE(first->countLines("Animation started"), 1);

@@ -74,7 +74,7 @@ void WaylandSessionTest::overlayOnTheXServer()
     x.movePointer(333, 444);
     QVERIFY(pressUntilStarted(ringcast));
     QVERIFY(x.waitForOverlay(true));
-    QCOMPARE(x.findOverlay()->geometry, QRect(233, 344, 200, 200));
+    QVERIFY(testsupport::centredOn(x.findOverlay()->geometry, QPoint(333, 444), x.screenGeometry()));
     QVERIFY(ringcast.waitForLine(QStringLiteral("Animation finished")));
     QCOMPARE(ringcast.countLines(kWarning), 1);
 }

@@ -69,6 +69,7 @@ private:
 
 void CompositorShadowTest::initTestCase()
 {
+    settings::Store().write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
     QVERIFY(x.ok());
     x.setRootBackground(kDesktop);
     settings::Store store;

@@ -1,10 +1,11 @@
 #include "overlay/EffectPaint.h"
 #include "settings/SettingsSnapshot.h"
 #include "overlay/Ringcast.h"
-#include "x11overlay/X11Presenter.h"
 #include "tests/support/TestSupport.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -31,13 +32,13 @@ bool inRange(double value, double low, double high)
 
 // The particles a start of `kind` makes: how many, where, and each drawn
 // within its kind's ranges.
-void checkParticles(const Particles &particles, int kind)
+void checkParticles(const Particles &particles, int kind, const QPointF &pointer)
 {
     const bool burst = kind == animation::Burst;
     QCOMPARE(int(particles.size()), kind == animation::Rings ? 0 : burst ? 80 : 60);
     for (const animation::Particle &p : particles) {
         const double speed = std::hypot(p.velocity.x(), p.velocity.y());
-        QCOMPARE(p.position, burst ? QPointF(100, 100) : QPointF(100, 110));
+        QCOMPARE(p.position, burst ? pointer : pointer + QPointF(0, 10));
         QVERIFY(inRange(speed, burst ? 100 : 150, burst ? 400 : 300));
         QVERIFY(inRange(p.life, 0.8, burst ? 1.5 : 1.8));
         if (!burst) // upward, at most 45 degrees off vertical
@@ -73,6 +74,10 @@ private slots:
     void init();
     void effectKindRule_data();
     void effectKindRule();
+    void reducedMotionHoldsTheRingStill_data();
+    void reducedMotionHoldsTheRingStill();
+    void chosenEffectPlaysAlways_data();
+    void chosenEffectPlaysAlways();
     void particlesOfEachKind_data();
     void particlesOfEachKind();
     void particleRangesPerKind();
@@ -176,6 +181,79 @@ void OverlayTest::effectKindRule()
     }
 }
 
+void OverlayTest::reducedMotionHoldsTheRingStill_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<bool>("desktopAsks");
+    QTest::addColumn<bool>("still");
+    QTest::newRow("as the desktop says: less") << 0 << true << true;
+    QTest::newRow("as the desktop says: nothing") << 0 << false << false;
+    QTest::newRow("always, over a silent desktop") << 1 << false << true;
+    QTest::newRow("never, over a desktop asking") << 2 << true << false;
+}
+
+// Less motion: one ring that neither moves nor grows, fully shown from 0.2 s
+// to 0.8 s, faded in before and out after (one rise, one fall), gone within
+// 1.5 s; the effect setting and the particles play no part.
+void OverlayTest::reducedMotionHoldsTheRingStill()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, desktopAsks);
+    QFETCH(bool, still);
+    auto overlay = makeOverlay("reducedMotion=" + QByteArray::number(setting) + "\neffect=2\n");
+    overlay->setDesktopMotionQuery([desktopAsks] { return desktopAsks; });
+    overlay->startAnimation(QPoint(400, 300));
+    QCOMPARE(overlay->effect(), still ? int(animation::Still) : int(animation::Burst));
+    QList<double> fades;
+    QMap<int, int> radiusAt; // by tick
+    int ticks = 0;
+    for (; overlay->animating() && ticks < 200; ++ticks) {
+        fades << overlay->paintState().fade;
+        radiusAt[ticks] = overlay->radius();
+        tick(*overlay);
+    }
+    // 0.25 s and 0.6 s after the start
+    QCOMPARE(radiusAt[16] == radiusAt[38], still);
+    if (!still)
+        return;
+    QVERIFY(overlay->particleList().empty());
+    QVERIFY(ticks * 0.016 <= 1.5);
+    QVERIFY(fades.first() < 1.0);
+    for (int t = 13; t <= 50; ++t) // 0.208 s to 0.8 s
+        QCOMPARE(fades[t], 1.0);
+    int turns = 0; // one rise, one fall
+    for (int t = 2; t < fades.size(); ++t)
+        turns += (fades[t] - fades[t - 1]) * (fades[t - 1] - fades[t - 2]) < 0;
+    QVERIFY(turns == 0 && fades.last() < 0.2);
+}
+
+void OverlayTest::chosenEffectPlaysAlways_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("1: Rings") << 1 << int(animation::Rings);
+    QTest::newRow("2: Burst") << 2 << int(animation::Burst);
+    QTest::newRow("3: Fountain") << 3 << int(animation::Fountain);
+}
+
+// A chosen kind plays at every start, within the hold or past it, and takes
+// no draw: the random source gives only the particles.
+void OverlayTest::chosenEffectPlaysAlways()
+{
+    QFETCH(int, setting);
+    QFETCH(int, kind);
+    auto overlay = makeOverlay("effect=" + QByteArray::number(setting) + "\n");
+    random.seed(7);
+    reference.seed(7);
+    for (const qint64 at : {5000, 6000, 20000, 40000}) {
+        now = at;
+        overlay->startAnimation(QPoint(300, 300));
+        QCOMPARE(overlay->effect(), kind);
+        skipParticleDraws(reference, kind);
+        QCOMPARE(random.generate(), reference.generate());
+    }
+}
+
 void OverlayTest::particlesOfEachKind_data()
 {
     QTest::addColumn<int>("kind");
@@ -194,7 +272,7 @@ void OverlayTest::particlesOfEachKind()
     QCOMPARE(overlay->effect(), kind);
     QCOMPARE(int(overlay->particleList().size()), count);
     QCOMPARE(u(reference, 3), kind);
-    checkParticles(overlay->particleList(), kind);
+    checkParticles(overlay->particleList(), kind, overlay->windowPointer());
     skipParticleDraws(reference, kind);
     QCOMPARE(random.generate(), reference.generate());
 }
@@ -210,7 +288,7 @@ void OverlayTest::particleRangesPerKind()
         const int kind = overlay->effect();
         QVERIFY(kind >= 0 && kind <= 2);
         ++seen[kind];
-        checkParticles(overlay->particleList(), kind);
+        checkParticles(overlay->particleList(), kind, overlay->windowPointer());
         if (QTest::currentTestFailed())
             return;
     }
@@ -356,7 +434,7 @@ void OverlayTest::ringsRunSeventyFiveTicksAndLog()
     // The offscreen platform adds lines of its own; only ours are compared.
     QCOMPARE(log.lines().filter("Animation"),
              QStringList{"Animation started at position: QPoint(64,48) effect: 0"});
-    QCOMPARE(overlay->pos(), QPoint(-36, -52));
+    QVERIFY(testsupport::centredOn(overlay->geometry(), QPoint(64, 48), overlay->screen()->virtualGeometry()));
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->radius(), 150);
     auto *timer = overlay->tickTimer();
@@ -394,12 +472,13 @@ void OverlayTest::restartDiscardsOldParticles()
     tick(*overlay, 10);
     now += 5000;
     overlay->startAnimation(QPoint(500, 400));
-    QCOMPARE(overlay->pos(), QPoint(400, 300));
+    QCOMPARE(overlay->geometry(), overlay->effectArea(QPoint(500, 400), animation::Burst));
+    QCOMPARE(overlay->pos() + overlay->windowPointer(), QPoint(500, 400));
     QCOMPARE(overlay->effect(), int(animation::Burst));
     QCOMPARE(overlay->radius(), 150);
     QCOMPARE(u(reference, 3), int(animation::Burst));
     // Fresh particles, all at the centre, none of the first start's.
-    checkParticles(overlay->particleList(), animation::Burst);
+    checkParticles(overlay->particleList(), animation::Burst, overlay->windowPointer());
 }
 
 void OverlayTest::settingsChangedMidAnimationActNextTick()
@@ -408,6 +487,7 @@ void OverlayTest::settingsChangedMidAnimationActNextTick()
     overlay->startAnimation(QPoint(300, 300));
     tick(*overlay);
     QCOMPARE(overlay->radius(), 148);
+    const QSize size = overlay->size();
     config.write("[General]\nmaxRadius=400\nanimationSpeed=10\nsizeMultiplierPercent=300\n"
                  "colorMode=2\n");
     reread(*overlay);
@@ -416,7 +496,7 @@ void OverlayTest::settingsChangedMidAnimationActNextTick()
     QVERIFY(overlay->animating());
     QCOMPARE(overlay->effectiveRadius(), 1200);
     QCOMPARE(overlay->ringColorMode(), 2);
-    QCOMPARE(overlay->size(), QSize(200, 200));
+    QCOMPARE(overlay->size(), size);
     tick(*overlay);
     QCOMPARE(overlay->radius(), 138);
 }
@@ -464,7 +544,7 @@ void OverlayTest::hostileStoredValuesAreLimited()
     for (int ticks = 0; overlay->animating() && ticks < 1500; ++ticks)
         tick(*overlay);
     QVERIFY(!overlay->animating());
-    QCOMPARE(overlay->size(), QSize(200, 200));
+    QCOMPARE(overlay->geometry(), overlay->effectArea(QPoint(300, 300), animation::Rings));
 }
 
 void OverlayTest::absentKeyKeepsCurrentValue()
@@ -505,7 +585,7 @@ void OverlayTest::startsThroughQueuedCallByName()
     QVERIFY(!overlay->animating());
     QCoreApplication::processEvents();
     QVERIFY(overlay->animating());
-    QCOMPARE(overlay->pos(), QPoint(150, 50));
+    QCOMPARE(overlay->pos() + overlay->windowPointer(), QPoint(250, 150));
 }
 
 // The seam for tests and tools: a forced kind plays at every start, hold or
@@ -519,14 +599,14 @@ void OverlayTest::forcedKindReplacesTheDraw()
         overlay->forceEffect(animation::EffectKind(kind));
         overlay->startAnimation(QPoint(300, 300));
         QCOMPARE(overlay->effect(), kind);
-        checkParticles(overlay->particleList(), kind);
+        checkParticles(overlay->particleList(), kind, overlay->windowPointer());
         skipParticleDraws(reference, kind);
     }
     overlay->forceEffect(std::nullopt);
     overlay->startAnimation(QPoint(300, 300));
     const int drawn = u(reference, 3);
     QCOMPARE(overlay->effect(), drawn);
-    checkParticles(overlay->particleList(), drawn);
+    checkParticles(overlay->particleList(), drawn, overlay->windowPointer());
     skipParticleDraws(reference, drawn);
     QCOMPARE(random.generate(), reference.generate());
 }

@@ -54,10 +54,14 @@ bool transparent(const QImage &image)
     return true;
 }
 
-// Distance from the ring centre (99, 99) to the middle of pixel (x, y).
+// The rings' centre in the overlay's window: one pixel up and left of the
+// pointer. Each test sets it from its overlay.
+QPoint ringCentre(99, 99);
+
+// Distance from the ring centre to the middle of pixel (x, y).
 double ringDistance(int x, int y)
 {
-    return std::hypot(x + 0.5 - 99, y + 0.5 - 99);
+    return std::hypot(x + 0.5 - ringCentre.x(), y + 0.5 - ringCentre.y());
 }
 
 enum Style { White, Red, Rainbow };
@@ -143,6 +147,7 @@ void OverlayPaintTest::writeSettings(int maxRadius, int sizePercent, int speed, 
     store.write(settings::sizeMultiplierPercent, sizePercent);
     store.write(settings::animationSpeed, speed);
     store.write(settings::colorMode, colorMode);
+    store.write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
     QVERIFY(store.commit());
 }
 
@@ -188,10 +193,11 @@ void OverlayPaintTest::framesSeenEmptyPaintNothing_data()
     QTest::addColumn<int>("maxRadius");
     QTest::addColumn<double>("ratio");
     QTest::addColumn<int>("emptyFrames"); // at least
-    // At the largest radius even the innermost ring stays outside the window
-    // for some 520 of the 750 frames; the glows cover it from the first.
-    QTest::newRow("white, largest radius") << int(animation::Rings) << 0 << 500 << 1.0 << 500;
-    QTest::newRow("rainbow, largest radius, scale 2") << int(animation::Rings) << 2 << 500 << 2.0 << 500;
+    // At the largest radius the window stops at the edges of the (800 x 600)
+    // screen, and the rings stay beyond them for some 270 of the 750
+    // frames; the glows cover it from the first.
+    QTest::newRow("white, largest radius") << int(animation::Rings) << 0 << 500 << 1.0 << 250;
+    QTest::newRow("rainbow, largest radius, scale 2") << int(animation::Rings) << 2 << 500 << 2.0 << 250;
     QTest::newRow("red, largest radius") << int(animation::Rings) << 1 << 500 << 1.0 << 0;
     QTest::newRow("burst, largest radius") << int(animation::Burst) << 1 << 500 << 1.0 << 600;
     QTest::newRow("fountain, largest radius, scale 2") << int(animation::Fountain) << 1 << 500 << 2.0 << 600;
@@ -267,6 +273,7 @@ void OverlayPaintTest::rings()
     QFETCH(QList<Ring>, expected);
     writeSettings(90, 100, 2, colorMode);
     Overlay overlay(animation::Rings);
+    ringCentre = overlay.widget.paintState().centre;
     overlay.tick(ticks);
     if (laterMaxRadius) {
         writeSettings(laterMaxRadius, 100, 2, colorMode);
@@ -277,7 +284,7 @@ void OverlayPaintTest::rings()
 
     // The top of each ring: fully under the 3 px line.
     for (const Ring &ring : expected) {
-        const int x = 99, y = 99 - ring.radius;
+        const int x = ringCentre.x(), y = ringCentre.y() - ring.radius;
         const Premul want = expectedAt(s, expected, x, y, ring.index);
         QVERIFY2(near(image.pixel(x, y), want, 3),
                  qPrintable(QStringLiteral("ring %1: %2, want %3")
@@ -302,12 +309,13 @@ void OverlayPaintTest::redGlowFadesOutward()
 {
     writeSettings(500, 100, 10, 1); // spacing 56: one ring left at radius 50
     Overlay overlay(animation::Rings);
+    const QPoint c = overlay.widget.paintState().centre;
     overlay.tick(45);
     const QImage image = overlay.paint();
-    const auto alphaAt = [&image](int k) { return qAlpha(image.pixel(99, 99 + k)); };
+    const auto alphaAt = [&image, c](int k) { return qAlpha(image.pixel(c.x(), c.y() + k)); };
     int previous = 255;
     for (int k = 0; k <= 46; ++k) {
-        const QRgb pixel = image.pixel(99, 99 + k);
+        const QRgb pixel = image.pixel(c.x(), c.y() + k);
         QCOMPARE(qRed(pixel), qAlpha(pixel)); // pure red
         QCOMPARE(qGreen(pixel) + qBlue(pixel), 0);
         QVERIFY2(qAlpha(pixel) <= previous, qPrintable(QString::number(k)));
@@ -315,11 +323,11 @@ void OverlayPaintTest::redGlowFadesOutward()
     }
     QVERIFY(std::abs(alphaAt(0) - 229) <= 3);  // 255 x 0.9 at the centre
     QVERIFY(std::abs(alphaAt(35) - 54) <= 6);  // 60 x 0.9 at 0.7 of the radius
-    const QRgb outline = image.pixel(99, 99 + 49);
+    const QRgb outline = image.pixel(c.x(), c.y() + 49);
     QVERIFY(std::abs(qAlpha(outline) - 180) <= 3); // black, 200 x 0.9
     QVERIFY(qRed(outline) <= 3);
     for (int k = 53; k < 100; ++k)
-        QCOMPARE(image.pixel(99, 99 + k), QRgb(0));
+        QCOMPARE(image.pixel(c.x(), c.y() + k), QRgb(0));
 }
 
 void OverlayPaintTest::discAndStarShapes()
@@ -328,9 +336,10 @@ void OverlayPaintTest::discAndStarShapes()
     // Before the first tick every particle sits at its starting point.
     Overlay burst(animation::Burst);
     QImage image = burst.paint();
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const double d = std::hypot(x + 0.5 - 100, y + 0.5 - 100);
+    QPoint p = burst.widget.windowPointer();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double d = std::hypot(x + 0.5 - p.x(), y + 0.5 - p.y());
             const int alpha = qAlpha(image.pixel(x, y));
             if (d <= 2.2)
                 QVERIFY2(alpha >= 250, qPrintable(QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(alpha)));
@@ -340,14 +349,15 @@ void OverlayPaintTest::discAndStarShapes()
 
     Overlay fountain(animation::Fountain);
     image = fountain.paint();
+    p = fountain.widget.windowPointer();
     // Upright: the top point reaches 4 px up, the lowest inner corner only 2 px down.
-    QVERIFY(qAlpha(image.pixel(100, 107)) > 0);
-    QCOMPARE(qAlpha(image.pixel(100, 113)), 0);
-    QCOMPARE(qAlpha(image.pixel(99, 113)), 0);
-    QVERIFY(qAlpha(image.pixel(100, 110)) >= 250);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x)
-            if (std::hypot(x + 0.5 - 100, y + 0.5 - 110) >= 4.8)
+    QVERIFY(qAlpha(image.pixel(p.x(), p.y() + 7)) > 0);
+    QCOMPARE(qAlpha(image.pixel(p.x(), p.y() + 13)), 0);
+    QCOMPARE(qAlpha(image.pixel(p.x() - 1, p.y() + 13)), 0);
+    QVERIFY(qAlpha(image.pixel(p.x(), p.y() + 10)) >= 250);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::hypot(x + 0.5 - p.x(), y + 0.5 - p.y() - 10) >= 4.8)
                 QCOMPARE(qAlpha(image.pixel(x, y)), 0);
 }
 
@@ -374,7 +384,7 @@ void OverlayPaintTest::particleAlphaFollowsLife()
         const auto &particles = overlay.widget.particleList();
         for (const animation::Particle &p : particles) {
             const QPointF at = p.position;
-            if (!QRectF(8, 8, 184, 184).contains(at))
+            if (!QRectF(QPointF(8, 8), QSizeF(image.size()) - QSizeF(16, 16)).contains(at))
                 continue;
             double nearest = 1e9;
             for (const animation::Particle &o : particles)
@@ -461,8 +471,8 @@ void OverlayPaintTest::paintingNeedsNoWidget()
     const Ringcast &w = overlay.widget;
     const std::vector<animation::Particle> particles = w.particleList();
     const effectpaint::Frame frame{w.effect(), w.radius(), w.effectiveRadius(), w.ringColorMode(),
-                                   QPoint(99, 99), &particles};
-    QImage painted(200, 200, QImage::Format_ARGB32_Premultiplied);
+                                   w.windowPointer() - QPoint(1, 1), &particles};
+    QImage painted(w.size(), QImage::Format_ARGB32_Premultiplied);
     effectpaint::paintBlended(painted, frame);
     const QImage shown = overlay.paint();
     QVERIFY(!transparent(shown));

@@ -17,7 +17,7 @@ using renderfixture::Overlay;
 namespace {
 constexpr QRgb kDesktop = 0xff2850a0;
 const QPoint kPointer(400, 300);
-const QRect kArea(300, 200, 200, 200); // the overlay's place on the screen
+const QRect kArea(300, 200, 200, 200); // the screen around the pointer that the tests look at
 
 // `colour` laid over the desktop, as the compositing manager shows it.
 QRgb overDesktop(const QColor &colour)
@@ -45,6 +45,8 @@ private slots:
     void cleanupTestCase();
     void ringsOverTheDesktop();
     void discsOverTheDesktop();
+    void largeRingsShowWhole();
+    void ringsFollowThePointer();
 
 private:
     // The overlay frozen after `ticks`, until the screen shows `ready`.
@@ -68,6 +70,7 @@ void OverlayScreenTest::initTestCase()
     store.write(settings::maxRadius, 90);
     store.write(settings::sizeMultiplierPercent, 100);
     store.write(settings::colorMode, 0);
+    store.write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
 }
 
 void OverlayScreenTest::cleanupTestCase()
@@ -95,7 +98,7 @@ void OverlayScreenTest::ringsOverTheDesktop()
 {
     Overlay overlay(animation::Rings, kPointer);
     QVERIFY(x.waitForOverlay(true));
-    QCOMPARE(x.findOverlay()->geometry, kArea);
+    QVERIFY(testsupport::centredOn(x.findOverlay()->geometry, kPointer, x.screenGeometry()));
     // Radius 90, spacing 15: after 15 ticks of 2 px the white rings lie at
     // 60, 45 and 30 px from (99, 99), a third, a half and two thirds closed.
     const QList<std::pair<int, int>> rings{{60, int(220 / 3.0)}, {45, 110}, {30, int(220 * 2 / 3.0)}};
@@ -120,9 +123,17 @@ void OverlayScreenTest::discsOverTheDesktop()
 {
     Overlay overlay(animation::Burst, kPointer);
     QVERIFY(x.waitForOverlay(true));
-    const auto &particles = overlay.widget.particleList();
+    // The particles where the screenshot of kArea has them.
+    std::vector<animation::Particle> particles;
+    const QPointF shift(overlay.widget.pos() - kArea.topLeft());
+    const auto seen = [&] {
+        particles = overlay.widget.particleList();
+        for (animation::Particle &p : particles)
+            p.position += shift;
+    };
     // Ten ticks in, every particle still has more than half a second left.
-    const auto centresShown = [&particles](const QImage &image) {
+    const auto centresShown = [&particles, &seen](const QImage &image) {
+        seen();
         for (const animation::Particle &p : particles) {
             if (!QRectF(0, 0, 200, 200).contains(p.position))
                 continue;
@@ -162,6 +173,75 @@ void OverlayScreenTest::discsOverTheDesktop()
         ++opaque;
     }
     QVERIFY(opaque > 0);
+}
+
+// An effective radius of 300: the rings show where a 200 px box would
+// have cut them, all the way round.
+void OverlayScreenTest::largeRingsShowWhole()
+{
+    settings::Store().write(settings::maxRadius, 300);
+    auto restore = qScopeGuard([] { settings::Store().write(settings::maxRadius, 90); });
+    Overlay overlay(animation::Rings, kPointer);
+    QVERIFY(x.waitForOverlay(true));
+    overlay.widget.tickTimer()->stop();
+    overlay.tick(60); // the outer ring at 180 px, 0.4 of the way in
+    overlay.widget.update();
+    const QRect around(kPointer - QPoint(300, 300), QSize(600, 600));
+    const QPoint centre = kPointer - QPoint(1, 1) - around.topLeft();
+    // Straight up, down, left and right of the pointer, on the outer ring.
+    const QList<QPoint> onRing{centre + QPoint(0, -180), centre + QPoint(0, 180), centre + QPoint(-180, 0),
+                               centre + QPoint(180, 0)};
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            screen = x.grab(around);
+            return std::all_of(onRing.begin(), onRing.end(),
+                               [this](const QPoint &at) { return screen.pixel(at) != kDesktop; });
+        },
+        5000));
+    QCOMPARE(screen.pixel(centre + QPoint(0, -190)), kDesktop);
+}
+
+// The pointer moved 600 px during an effect: the rings are drawn about the
+// new place, nothing stays at the old, and a frame reads the pointer only
+// when it moved.
+void OverlayScreenTest::ringsFollowThePointer()
+{
+    x.movePointer(kPointer.x(), kPointer.y());
+    Overlay overlay(animation::Rings, kPointer);
+    QVERIFY(x.waitForOverlay(true));
+    overlay.widget.tickTimer()->stop();
+    const auto &presenter = dynamic_cast<const X11Presenter &>(overlay.widget.shownBy());
+    const auto settle = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            QTest::qWait(5); // the server's events reach the connection
+            overlay.tick();
+        }
+    };
+    settle(5);
+    QCOMPARE(presenter.pointerReads(), 0); // a resting pointer: no request
+    const QPoint moved = kPointer + QPoint(600, 0);
+    x.movePointer(moved.x(), moved.y());
+    int ticks = 0;
+    for (; ticks < 50 && overlay.widget.pos() + overlay.widget.windowPointer() != moved; ++ticks)
+        settle(1);
+    QCOMPARE(overlay.widget.pos() + overlay.widget.windowPointer(), moved);
+    QVERIFY(overlay.widget.animating());
+    QVERIFY(overlay.widget.radius() < 90); // the same animation, not restarted
+    const int reads = presenter.pointerReads();
+    QVERIFY(reads >= 1 && reads <= ticks);
+    settle(5);
+    QCOMPARE(presenter.pointerReads(), reads);
+    overlay.widget.update();
+    const QRect before(kPointer - QPoint(100, 100), QSize(200, 200));
+    const QRect after(moved - QPoint(100, 100), QSize(200, 200));
+    const auto onlyDesktop = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != kDesktop)
+                    return false;
+        return true;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !onlyDesktop(x.grab(after)) && onlyDesktop(x.grab(before)); }, 5000));
 }
 
 QTEST_MAIN(OverlayScreenTest)

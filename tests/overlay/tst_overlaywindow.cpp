@@ -1,8 +1,9 @@
 #include "overlay/Ringcast.h"
-#include "x11overlay/X11Presenter.h"
 #include "settings/SettingsSnapshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSupport.h"
+#include "x11overlay/Compositor.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QtTest>
 
@@ -24,6 +25,7 @@ std::unique_ptr<QWidget> makeOpaqueToInputOverlay(const QPoint &centre)
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setFixedSize(200, 200);
     widget->move(centre - QPoint(100, 100));
+    compositor::refuseShadow(widget->winId()); // found as the overlay is
     widget->show();
     return widget;
 }
@@ -64,29 +66,47 @@ void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain_data()
 {
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<QByteArray>("ini");
-    QTest::newRow("screen middle") << QPoint(640, 512) << QByteArray();
-    QTest::newRow("near the top-left corner") << QPoint(30, 40) << QByteArray();
-    QTest::newRow("largest radius and size")
-        << QPoint(400, 300)
-        << QByteArray("[General]\nmaxRadius=500\nsizeMultiplierPercent=300\nanimationSpeed=20\n");
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<QSize>("size"); // of the window on a 1280 x 1024 screen
+    const QByteArray smallest("[General]\nmaxRadius=10\nsizeMultiplierPercent=50\n");
+    const QByteArray largest("[General]\nmaxRadius=500\nsizeMultiplierPercent=300\nanimationSpeed=20\n");
+    // Rings: the effective radius, the line's half width, the outline and a
+    // pixel of slack each way; particles: as far as the fastest flies.
+    QTest::newRow("rings, smallest") << QPoint(640, 512) << smallest << int(animation::Rings) << QSize(20, 20);
+    QTest::newRow("rings, default") << QPoint(640, 512) << QByteArray() << int(animation::Rings) << QSize(310, 310);
+    QTest::newRow("rings, near the top-left corner")
+        << QPoint(30, 40) << QByteArray() << int(animation::Rings) << QSize(185, 195);
+    QTest::newRow("rings, largest: the screen") << QPoint(400, 300) << largest << int(animation::Rings)
+                                                << QSize(1280, 1024);
+    QTest::newRow("burst, smallest") << QPoint(640, 512) << smallest << int(animation::Burst) << QSize(274, 274);
+    QTest::newRow("burst, default") << QPoint(640, 512) << QByteArray() << int(animation::Burst) << QSize(796, 796);
+    QTest::newRow("fountain, default")
+        << QPoint(640, 512) << QByteArray() << int(animation::Fountain) << QSize(0, 0);
 }
 
 void OverlayWindowTest::windowIsCentredOverrideRedirectAndHidesAgain()
 {
     QFETCH(QPoint, point);
     QFETCH(QByteArray, ini);
+    QFETCH(int, effect);
+    QFETCH(QSize, size);
     if (ini.isEmpty())
         config.remove();
     else
         config.write(ini);
     Ringcast overlay(X11Presenter::factory());
     overlay.setLook(settings::read(settings::Store()).look);
+    overlay.forceEffect(animation::EffectKind(effect));
     QVERIFY(!x.findOverlay());
     overlay.startAnimation(point);
     QTRY_VERIFY(x.findOverlay().has_value());
     const WindowInfo window = *x.findOverlay();
     QVERIFY(window.overrideRedirect);
-    QCOMPARE(window.geometry, QRect(point - QPoint(100, 100), QSize(200, 200)));
+    QVERIFY2(testsupport::centredOn(window.geometry, point, x.screenGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.geometry.x()).arg(window.geometry.y())
+                            .arg(window.geometry.width()).arg(window.geometry.height())));
+    if (!size.isEmpty())
+        QCOMPARE(window.geometry.size(), size);
     // Driven by the real 16 ms timer; every row ends within two seconds.
     QTRY_VERIFY_WITH_TIMEOUT(!x.findOverlay().has_value(), 10000);
     QVERIFY(!overlay.animating());

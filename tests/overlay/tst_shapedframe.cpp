@@ -120,6 +120,9 @@ private:
 void ShapedFrameTest::init()
 {
     config.remove();
+    // The lines and particles alone, as these pixels are computed; the
+    // canvas's test sets the outline itself.
+    settings::Store().write(settings::contrastOutline, false);
 }
 
 void ShapedFrameTest::everyPixelOpaqueOrEmpty_data()
@@ -187,9 +190,10 @@ void ShapedFrameTest::ringShowsFromAQuarterOpaque()
     const QImage frame = overlay.paint();
     const int outer = 90 - 2 * ticks;
     const QList<std::pair<int, bool>> rings{{outer, outerShown}, {outer - 15, true}, {outer - 30, true}};
+    const QPoint c = overlay.widget.paintState().centre;
     for (const auto &[radius, shown] : rings) {
-        const int y = 99 - radius;
-        QVERIFY2(frame.pixel(99, y) == (shown ? 0xffffffffu : 0u), qPrintable(describe(frame, 99, y)));
+        const int y = c.y() - radius;
+        QVERIFY2(frame.pixel(c.x(), y) == (shown ? 0xffffffffu : 0u), qPrintable(describe(frame, c.x(), y)));
     }
 }
 
@@ -202,7 +206,7 @@ void ShapedFrameTest::fadingParticlesShowUntilAQuarterOpaque()
     int shown = 0, hidden = 0;
     for (const animation::Particle &p : particles) {
         const QPoint at(int(p.position.x()), int(p.position.y()));
-        if (!QRect(0, 0, 200, 200).contains(at) || std::abs(p.life - 0.25) < 0.01)
+        if (!frame.rect().contains(at) || std::abs(p.life - 0.25) < 0.01)
             continue;
         const bool alone = std::none_of(particles.begin(), particles.end(), [&p](const auto &o) {
             return &o != &p && QLineF(p.position, o.position).length() < 8;
@@ -234,18 +238,21 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes_data()
     QTest::addColumn<int>("sizePercent");
     QTest::addColumn<int>("speed");
     QTest::addColumn<double>("ratio");
-    QTest::newRow("white") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("red") << int(animation::Rings) << 1 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("rainbow") << int(animation::Rings) << 2 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("red, small, odd steps") << int(animation::Rings) << 1 << 90 << 100 << 3 << 1.0;
-    QTest::newRow("white, rings past the corners") << int(animation::Rings) << 0 << 200 << 150 << 7 << 1.0;
-    QTest::newRow("rainbow, tiny") << int(animation::Rings) << 2 << 20 << 50 << 1 << 1.0;
-    QTest::newRow("red, scale 2") << int(animation::Rings) << 1 << 100 << 150 << 2 << 2.0;
-    QTest::newRow("white, scale 1.5") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.5;
-    QTest::newRow("burst") << int(animation::Burst) << 1 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("fountain") << int(animation::Fountain) << 1 << 100 << 150 << 2 << 1.0;
-    QTest::newRow("burst, scale 2") << int(animation::Burst) << 1 << 100 << 150 << 2 << 2.0;
-    QTest::newRow("fountain, scale 1.5") << int(animation::Fountain) << 1 << 100 << 150 << 2 << 1.5;
+    QTest::addColumn<bool>("outline");
+    QTest::newRow("white") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.0 << true;
+    QTest::newRow("red") << int(animation::Rings) << 1 << 100 << 150 << 2 << 1.0 << true;
+    QTest::newRow("rainbow") << int(animation::Rings) << 2 << 100 << 150 << 2 << 1.0 << true;
+    QTest::newRow("red, small, odd steps") << int(animation::Rings) << 1 << 90 << 100 << 3 << 1.0 << true;
+    QTest::newRow("white, rings past the corners") << int(animation::Rings) << 0 << 200 << 150 << 7 << 1.0 << true;
+    QTest::newRow("rainbow, tiny") << int(animation::Rings) << 2 << 20 << 50 << 1 << 1.0 << true;
+    QTest::newRow("red, scale 2") << int(animation::Rings) << 1 << 100 << 150 << 2 << 2.0 << true;
+    QTest::newRow("white, scale 1.5") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.5 << true;
+    QTest::newRow("burst") << int(animation::Burst) << 1 << 100 << 150 << 2 << 1.0 << true;
+    QTest::newRow("fountain") << int(animation::Fountain) << 1 << 100 << 150 << 2 << 1.0 << true;
+    QTest::newRow("burst, scale 2") << int(animation::Burst) << 1 << 100 << 150 << 2 << 2.0 << true;
+    QTest::newRow("fountain, scale 1.5") << int(animation::Fountain) << 1 << 100 << 150 << 2 << 1.5 << true;
+    QTest::newRow("white, no outline") << int(animation::Rings) << 0 << 100 << 150 << 2 << 1.0 << false;
+    QTest::newRow("burst, no outline") << int(animation::Burst) << 1 << 100 << 150 << 2 << 1.0 << false;
 }
 
 // The canvas keeps its buffer from frame to frame and learns the rings'
@@ -262,8 +269,10 @@ void ShapedFrameTest::canvasPaintsWhatPlainPaintingDoes()
     QFETCH(int, sizePercent);
     QFETCH(int, speed);
     QFETCH(double, ratio);
+    QFETCH(bool, outline);
     {
         settings::Store store;
+        store.write(settings::contrastOutline, outline);
         store.write(settings::colorMode, colorMode);
         store.write(settings::maxRadius, maxRadius);
         store.write(settings::sizeMultiplierPercent, sizePercent);

@@ -82,6 +82,8 @@ class ShapeScreenTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void whiteRingsOnWhiteShowDark_data();
+    void whiteRingsOnWhiteShowDark();
     void ringsOverTheDesktop_data();
     void ringsOverTheDesktop();
     void followsCompositorStartingAndStopping();
@@ -104,6 +106,7 @@ private:
 
 void ShapeScreenTest::initTestCase()
 {
+    settings::Store().write(settings::contrastOutline, false); // the lines alone, as these pixels are computed
     QVERIFY(x.ok());
     QCOMPARE(QProcess::execute(QStringLiteral("xrandr"), kMonitors), 0);
     x.setRootBackground(desktop());
@@ -165,6 +168,50 @@ QString ShapeScreenTest::checkRings(const QRect &area, const Rings &rings, bool 
     return QString();
 }
 
+void ShapeScreenTest::whiteRingsOnWhiteShowDark_data()
+{
+    QTest::addColumn<bool>("withCompositor");
+    QTest::newRow("no compositor") << false;
+    QTest::newRow("xcompmgr") << true;
+}
+
+// White rings on a white desktop keep a dark second tone along each line.
+void ShapeScreenTest::whiteRingsOnWhiteShowDark()
+{
+    QFETCH(bool, withCompositor);
+    QImage white(1600, 600, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    x.setRootBackground(white);
+    settings::Store().write(settings::contrastOutline, true);
+    auto restore = qScopeGuard([this] {
+        settings::Store().write(settings::contrastOutline, false);
+        x.setRootBackground(desktop());
+    });
+    if (withCompositor)
+        startCompositor();
+    const QPoint pointer(400, 300);
+    Overlay overlay(animation::Rings, pointer);
+    QCOMPARE(overlay.widget.translucent(), withCompositor);
+    overlay.widget.tickTimer()->stop();
+    overlay.tick(15); // rings at 60, 45 and 30 px
+    overlay.widget.update();
+    const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
+    const auto darkAlong = [&](const QImage &screen, int radius) {
+        for (int y = 99 - radius - 4; y <= 99 - radius + 4; ++y)
+            if (qGray(screen.pixel(99, y)) < 200)
+                return true;
+        return false;
+    };
+    QImage screen;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            screen = x.grab(area);
+            return darkAlong(screen, 60) && darkAlong(screen, 45) && darkAlong(screen, 30);
+        },
+        5000));
+    QCOMPARE(screen.pixel(99, 99), kWhite); // the desktop within the rings
+}
+
 void ShapeScreenTest::ringsOverTheDesktop_data()
 {
     QTest::addColumn<QPoint>("pointer");
@@ -189,7 +236,7 @@ void ShapeScreenTest::ringsOverTheDesktop()
     overlay.tick(15);
     QVERIFY(x.waitForOverlay(true));
     const QRect area(pointer - QPoint(100, 100), QSize(200, 200));
-    QCOMPARE(x.findOverlay()->geometry, area);
+    QVERIFY(testsupport::centredOn(x.findOverlay()->geometry, pointer, x.screenGeometry()));
     const QString fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -305,14 +352,12 @@ void ShapeScreenTest::scaledByTwo()
                                    .toUtf8();
     QVERIFY2(log.contains(started), log.constData());
     QVERIFY2(log.contains("device pixel ratio: 2"), log.constData());
-    // The 400 x 400 X window is centred on the X pointer.
+    // The X window is centred on the X pointer; the screen around it is looked at.
     const QRect area(pointer - QPoint(200, 200), QSize(400, 400));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (const xsupport::WindowInfo &window : x.topLevelWindows())
-                if (window.mapped && window.overrideRedirect && window.geometry == area)
-                    return true;
-            return false;
+            const auto overlay = x.findOverlay();
+            return overlay && testsupport::centredOn(overlay->geometry, pointer, x.screenGeometry());
         },
         5000));
     // Drawn at device resolution: the 3 px pen is 3 X pixels wide, not 6.

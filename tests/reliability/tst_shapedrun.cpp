@@ -1,7 +1,7 @@
 #include "overlay/Ringcast.h"
-#include "x11overlay/X11Presenter.h"
 #include "tests/reliability/Memory.h"
 #include "tests/support/TestSupport.h"
+#include "x11overlay/X11Presenter.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

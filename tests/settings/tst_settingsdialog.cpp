@@ -59,23 +59,25 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
 
     const QList<DialogRow> rows = dialogRows(&dialog);
     const QStringList captions{"Max Radius:",           "Animation Speed:",     "Ring Color:",
-                               "Size (%):",             "Enable Animation",     "Enable Shake Trigger",
+                               "Size (%):",             "Enable Animation",
+                               "Effect:",               "Contrast Outline",     "Follow Pointer",
+                               "Reduced Motion:",       "Enable Shake Trigger",
                                "Shake Distance (px):",  "Shake Window (ms):",   "Required Alternations:",
                                "Hotkey:",               "Double-Tap Ctrl",
                                "Ignore Shake While Dragging", "Ignore Shake In Full Screen",
                                "Programs Without Shake:"};
-    const QList<int> shown{100, 2, 1, 150, 1, 1, 80, 700, 3, INT_MIN, 0, 1, 1, INT_MIN};
+    const QList<int> shown{100, 2, 1, 150, 1, 0, 1, 1, 0, 1, 80, 700, 3, INT_MIN, 0, 1, 1, INT_MIN};
     QCOMPARE(rows.size(), captions.size());
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows.at(i).caption, captions.at(i));
         QCOMPARE(shownValue(rows.at(i).editor), shown.at(i));
     }
     QCOMPARE(qobject_cast<QComboBox *>(rows.at(2).editor)->currentText(), QStringLiteral("Red"));
-    auto *hotkey = qobject_cast<QKeySequenceEdit *>(rows.at(9).editor);
+    auto *hotkey = qobject_cast<QKeySequenceEdit *>(rows.at(13).editor);
     QVERIFY(hotkey);
     QCOMPARE(hotkey->keySequence().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+M"));
     // The hotkey's row: its label, the editor, and a button that clears it.
-    QLayout *hotkeyRow = dialog.layout()->itemAt(9)->layout();
+    QLayout *hotkeyRow = dialog.layout()->itemAt(13)->layout();
     QCOMPARE(hotkeyRow->count(), 3);
     auto *clear = qobject_cast<QPushButton *>(hotkeyRow->itemAt(2)->widget());
     QVERIFY(clear);
@@ -85,14 +87,16 @@ void SettingsDialogTest::showsDefaultsInRowOrder()
     QCOMPARE(programs->text(), defaultKeys().value("shakeExcludedPrograms"));
     QCOMPARE(programs->placeholderText(), QStringLiteral("Comma-separated window classes"));
 
-    // The last row: OK, then Cancel, and nothing else.
+    // The last row: Try, OK, then Cancel, and nothing else.
     QLayout *layout = dialog.layout();
     QLayout *buttons = layout->itemAt(layout->count() - 1)->layout();
     QVERIFY(buttons);
-    QCOMPARE(buttons->count(), 2);
-    auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
-    auto *cancel = qobject_cast<QPushButton *>(buttons->itemAt(1)->widget());
-    QVERIFY(ok && cancel);
+    QCOMPARE(buttons->count(), 3);
+    auto *tryButton = qobject_cast<QPushButton *>(buttons->itemAt(0)->widget());
+    auto *ok = qobject_cast<QPushButton *>(buttons->itemAt(1)->widget());
+    auto *cancel = qobject_cast<QPushButton *>(buttons->itemAt(2)->widget());
+    QVERIFY(tryButton && ok && cancel);
+    QCOMPARE(tryButton->text(), QStringLiteral("Tr&y"));
     QCOMPARE(ok->text(), QStringLiteral("&OK"));
     QCOMPARE(cancel->text(), QStringLiteral("&Cancel"));
     dialog.show();
@@ -121,6 +125,15 @@ void SettingsDialogTest::editorsHaveTheirRanges()
     for (int i = 0; i < colors->count(); ++i)
         items << colors->itemText(i);
     QCOMPARE(items, (QStringList{"White", "Red", "Rainbow"}));
+    const auto itemsOf = [&dialog](const char *caption) {
+        QStringList texts;
+        if (auto *list = qobject_cast<QComboBox *>(editorFor(&dialog, caption)))
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->itemText(i);
+        return texts;
+    };
+    QCOMPARE(itemsOf("Effect:"), (QStringList{"Random", "Rings", "Burst", "Fountain"}));
+    QCOMPARE(itemsOf("Reduced Motion:"), (QStringList{"As the Desktop Says", "Always", "Never"}));
 }
 
 void SettingsDialogTest::okWritesEveryKey()
@@ -231,7 +244,7 @@ void SettingsDialogTest::tabGoesDownTheRows()
     for (const DialogRow &row : dialogRows(&dialog))
         expected << row.editor;
     expected.insert(expected.indexOf(editorFor(&dialog, "Hotkey:")) + 1, buttonFor(&dialog, "Clear"));
-    expected << buttonFor(&dialog, "OK") << buttonFor(&dialog, "Cancel");
+    expected << buttonFor(&dialog, "Try") << buttonFor(&dialog, "OK") << buttonFor(&dialog, "Cancel");
     expected.first()->setFocus();
     QList<QWidget *> visited;
     for (int i = 0; i < expected.size(); ++i) {
@@ -526,7 +539,9 @@ void SettingsDialogTest::screenReaderHearsEachLabel()
 {
     SettingsDialog dialog;
     const QStringList spoken{"Max Radius",          "Animation Speed",   "Ring Color",
-                             "Size (%)",            "Enable Animation",  "Enable Shake Trigger",
+                             "Size (%)",            "Enable Animation",
+                             "Effect",              "Contrast Outline",  "Follow Pointer",
+                             "Reduced Motion",      "Enable Shake Trigger",
                              "Shake Distance (px)", "Shake Window (ms)", "Required Alternations",
                              "Hotkey",              "Double-Tap Ctrl",
                              "Ignore Shake While Dragging", "Ignore Shake In Full Screen",
@@ -565,7 +580,7 @@ void SettingsDialogTest::mnemonicsReachEveryRow()
         QVERIFY2(!letters.contains(letter), qPrintable(text));
         letters.insert(letter);
     }
-    QCOMPARE(letters.size(), dialogRows(&dialog).size() + 3); // and Clear, OK, Cancel
+    QCOMPARE(letters.size(), dialogRows(&dialog).size() + 4); // and Clear, Try, OK, Cancel
 
     for (const DialogRow &row : dialogRows(&dialog)) {
         buttonFor(&dialog, "OK")->setFocus();
@@ -646,15 +661,14 @@ void SettingsDialogTest::everyTextIsTranslatable()
             shown << label->text();
     for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
         shown << button->text();
-    auto *colors = dialog.findChild<QComboBox *>();
-    QVERIFY(colors);
-    for (int i = 0; i < colors->count(); ++i)
-        shown << colors->itemText(i);
+    for (QComboBox *list : dialog.findChildren<QComboBox *>())
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
     for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
         // Not the spin boxes' own, nor the key sequence editor's, which is Qt's.
         if (!edit->placeholderText().isEmpty() && !qobject_cast<QKeySequenceEdit *>(edit->parentWidget()))
             shown << edit->placeholderText();
-    QCOMPARE(shown.size(), 1 + 9 + 8 + 3 + 1);
+    QCOMPARE(shown.size(), 1 + 11 + 11 + (3 + 4 + 3) + 1);
     for (const QString &text : shown)
         QVERIFY2(marked(text), qPrintable(text));
     QCOMPARE(spokenName(dialog.findChild<QSpinBox *>()), QStringLiteral("~Max Radius"));

@@ -30,5 +30,7 @@ inline QMap<QString, QString> defaultKeys()
             // The viewers, as Qt's store writes a list.
             {"shakeExcludedPrograms",
              "xfreerdp, org.remmina.Remmina, TigerVNC Viewer, Vncviewer, Vinagre, krdc, Remote-viewer, "
-             "Virt-viewer, Virt-manager, x2goclient, VirtualBox Machine, nxplayer.bin"}};
+             "Virt-viewer, Virt-manager, x2goclient, VirtualBox Machine, nxplayer.bin"},
+
+            {"effect", "0"}, {"contrastOutline", "true"}, {"followPointer", "true"}, {"reducedMotion", "0"}};
 }

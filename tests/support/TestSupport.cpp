@@ -94,6 +94,19 @@ int scaledTimeout(int ms)
     return ms * factor;
 }
 
+bool centredOn(const QRect &window, const QPoint &pointer, const QRect &screens)
+{
+    const auto axis = [](int before, int after, bool cutBefore, bool cutAfter) {
+        return before > 0 && after > 0 && (before == after || (before < after ? cutBefore : cutAfter));
+    };
+    const int right = window.x() + window.width(), bottom = window.y() + window.height();
+    return screens.contains(window)
+        && axis(pointer.x() - window.x(), right - pointer.x(), window.x() == screens.x(),
+                right == screens.x() + screens.width())
+        && axis(pointer.y() - window.y(), bottom - pointer.y(), window.y() == screens.y(),
+                bottom == screens.y() + screens.height());
+}
+
 QString ringcastBinary()
 {
     return QStringLiteral(RINGCAST_BINARY);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -70,5 +71,9 @@ QString ringcastBinary();
 // `ms` stretched by RINGCAST_TEST_SLOWDOWN (a whole factor, 1 when unset):
 // sanitized builds run the program and the tests several times slower.
 int scaledTimeout(int ms);
+
+// Whether `window` is where the overlay plays an effect at `pointer`:
+// centred on it, but where the edges of `screens` cut it off.
+bool centredOn(const QRect &window, const QPoint &pointer, const QRect &screens);
 
 } // namespace testsupport

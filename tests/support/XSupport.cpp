@@ -111,11 +111,30 @@ QList<WindowInfo> XConnection::topLevelWindows() const
     return result;
 }
 
+QRect XConnection::screenGeometry() const
+{
+    const int screen = DefaultScreen(display);
+    return QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
 std::optional<WindowInfo> XConnection::findOverlay() const
 {
-    for (const WindowInfo &info : topLevelWindows())
-        if (info.mapped && info.overrideRedirect && info.geometry.size() == QSize(200, 200))
+    // The overlay alone asks compositing managers for no shadow.
+    const Atom shadow = XInternAtom(display, "_COMPTON_SHADOW", False);
+    for (const WindowInfo &info : topLevelWindows()) {
+        if (!info.mapped || !info.overrideRedirect)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool marked = XGetWindowProperty(display, info.id, shadow, 0, 1, False, AnyPropertyType, &type, &format,
+                                               &items, &after, &data) == Success && type != None;
+        if (data)
+            XFree(data);
+        if (marked)
             return info;
+    }
     return std::nullopt;
 }
 

@@ -45,7 +45,10 @@ public:
     void sync() const;
 
     QList<WindowInfo> topLevelWindows() const;
-    // The mapped 200 x 200 override-redirect window, if one is shown.
+    // The default screen's root window, in X pixels.
+    QRect screenGeometry() const;
+    // The overlay (the mapped override-redirect window that refuses a shadow),
+    // if one is shown.
     std::optional<WindowInfo> findOverlay() const;
     bool waitForOverlay(bool shown, int timeoutMs = 3000) const;
 

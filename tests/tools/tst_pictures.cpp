@@ -102,18 +102,24 @@ void PicturesTest::everyPictureOpensOnItsEffect_data()
 {
     QTest::addColumn<int>("effect");
     QTest::addColumn<int>("colorMode");
-    QTest::newRow("white rings") << int(animation::Rings) << 0;
-    QTest::newRow("red rings") << int(animation::Rings) << 1;
-    QTest::newRow("rainbow rings") << int(animation::Rings) << 2;
-    QTest::newRow("burst") << int(animation::Burst) << 1;
-    QTest::newRow("fountain") << int(animation::Fountain) << 1;
+    QTest::addColumn<bool>("outline");
+    QTest::addColumn<bool>("still");
+    QTest::newRow("white rings") << int(animation::Rings) << 0 << true << false;
+    QTest::newRow("red rings") << int(animation::Rings) << 1 << true << false;
+    QTest::newRow("rainbow rings") << int(animation::Rings) << 2 << true << false;
+    QTest::newRow("burst") << int(animation::Burst) << 1 << true << false;
+    QTest::newRow("fountain") << int(animation::Fountain) << 1 << true << false;
+    QTest::newRow("white rings, no outline") << int(animation::Rings) << 0 << false << false;
+    QTest::newRow("still ring") << int(animation::Rings) << 0 << true << true;
 }
 
 void PicturesTest::everyPictureOpensOnItsEffect()
 {
     QFETCH(int, effect);
     QFETCH(int, colorMode);
-    const QList<QImage> frames = pictures::effectFrames(effect, colorMode);
+    QFETCH(bool, outline);
+    QFETCH(bool, still);
+    const QList<QImage> frames = pictures::effectFrames(effect, colorMode, outline, still);
     QVERIFY(frames.size() > 10);
     const QList<QImage> shown = pictures::startingAt(frames, pictures::showcaseFrame(frames));
     QCOMPARE(shown.size(), frames.size());
@@ -121,8 +127,12 @@ void PicturesTest::everyPictureOpensOnItsEffect()
     QVERIFY(edgeClear(shown.first()));
     const int first = drawn(shown.first());
     qInfo() << "drawn pixels: at the start" << drawn(frames.first()) << "in the first frame shown" << first;
-    QVERIFY2(first > 4 * drawn(frames.first()) || !edgeClear(frames.first()), qPrintable(QString::number(first)));
-    QVERIFY(first > shown.first().width() * shown.first().height() / 25);
+    // Particles start as a dot; rings are whole from the first frame.
+    QVERIFY2(first > (effect == animation::Rings ? 1 : 4) * drawn(frames.first()) || !edgeClear(frames.first()),
+             qPrintable(QString::number(first)));
+    // Rings fill their picture; particles fly far apart, over mostly background.
+    if (effect == animation::Rings)
+        QVERIFY(first > shown.first().width() * shown.first().height() / 25);
 }
 
 void PicturesTest::apngKeepsFramesDelayAndLoop()

@@ -95,7 +95,8 @@ void WaylandTriggersTest::initTestCase()
 #ifdef RINGCAST_NATIVE_WAYLAND
 bool WaylandTriggersTest::drawnAround(QPoint at, const QImage &before, QString *why)
 {
-    const QRect around(at - QPoint(100, 100), QSize(200, 200));
+    // The default rings start at an effective radius of 150.
+    const QRect around(at - QPoint(180, 180), QSize(360, 360));
     // The cursor is in the screenshots, and its image may change while the
     // probe has the pointer: a square about it is left out.
     const QRect cursor(at - QPoint(40, 40), QSize(80, 80));

@@ -30,14 +30,17 @@ void drawPointer(QPainter &painter, QPoint tip)
 }
 
 // The overlay's frame as a compositing manager blends it over the desktop.
+// The whole effect, where no screen edge cuts the overlay's window.
 QImage frame(const Ringcast &overlay)
 {
-    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+    const QSize size = overlay.effectSize(overlay.effect());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(kDesktop);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QPoint(size.width() / 2, size.height() / 2) - overlay.windowPointer());
     effectpaint::paint(painter, overlay.paintState());
-    drawPointer(painter, QPoint(overlay.width() / 2, overlay.height() / 2));
+    drawPointer(painter, overlay.windowPointer());
     painter.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }
@@ -65,11 +68,13 @@ int drawnPixels(const QImage &image, QRgb background)
 
 } // namespace
 
-QList<QImage> effectFrames(int effect, int colorMode)
+QList<QImage> effectFrames(int effect, int colorMode, bool outline, bool still)
 {
     Ringcast overlay;
     settings::Look look;
     look.colorMode = colorMode;
+    look.contrastOutline = outline;
+    look.reducedMotion = int(still ? settings::ReducedMotion::Always : settings::ReducedMotion::Never);
     overlay.setLook(look);
     QRandomGenerator random(1); // the same pictures on every run
     overlay.setRandomGenerator(&random);

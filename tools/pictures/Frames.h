@@ -15,7 +15,9 @@ constexpr int kFrameDelayMs = 32;        // every other 16 ms tick keeps the fil
 // One frame per kFrameDelayMs of one whole animation, from its start, with a
 // pointer drawn at the centre. The colour mode goes through the settings
 // store: point XDG_CONFIG_HOME at a folder of the caller's own first.
-QList<QImage> effectFrames(int effect, int colorMode);
+// `outline`: the contrasting outline (on by default); `still`: the ring of
+// reduced motion in place of the effect.
+QList<QImage> effectFrames(int effect, int colorMode, bool outline = true, bool still = false);
 
 // The frame that shows the most of the effect without cutting it at the
 // picture's edge: a viewer that shows only the first frame shows this one.

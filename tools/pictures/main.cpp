@@ -24,12 +24,16 @@ struct Picture {
     const char *name;
     int effect;
     int colorMode;
+    bool outline = true;
+    bool still = false;
 };
 
 const Picture kPictures[] = {
     {"rings-white", animation::Rings, 0}, {"rings-red", animation::Rings, 1},
     {"rings-rainbow", animation::Rings, 2}, {"burst", animation::Burst, 1},
     {"fountain", animation::Fountain, 1},
+    {"rings-white-no-outline", animation::Rings, 0, false},
+    {"still-ring", animation::Rings, 0, true, true},
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -46,7 +50,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 bool renderEffects(const QDir &out)
 {
     for (const Picture &picture : kPictures) {
-        const QList<QImage> frames = pictures::effectFrames(picture.effect, picture.colorMode);
+        const QList<QImage> frames = pictures::effectFrames(picture.effect, picture.colorMode, picture.outline, picture.still);
         const int first = pictures::showcaseFrame(frames);
         const QString path = out.filePath(QString(picture.name) + ".png");
         const QString error = pictures::writeApng(pictures::startingAt(frames, first), pictures::kFrameDelayMs, path);
