@@ -33,6 +33,25 @@ xcb_window_t createOwnerWindow(xcb_connection_t *connection, xcb_window_t root)
     return window;
 }
 
+// The selection's owner before and after a claim; empty when the server gave
+// no answer.
+struct ClaimAnswer {
+    std::optional<xcb_window_t> before;
+    std::optional<xcb_window_t> after;
+};
+
+// Look and take in one step: two copies started together must not both find
+// the selection free.
+ClaimAnswer claimIfFree(xcb_connection_t *connection, xcb_atom_t selection, xcb_window_t window)
+{
+    xcb_grab_server(connection);
+    const std::optional<xcb_window_t> before = selectionOwner(connection, selection);
+    if (before == XCB_WINDOW_NONE)
+        xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
+    xcb_ungrab_server(connection);
+    return {before, selectionOwner(connection, selection)};
+}
+
 // Selected on the claim's window: its destruction.
 void watchWindow(xcb_connection_t *connection, xcb_window_t window)
 {
@@ -59,17 +78,10 @@ DisplayClaim claimDisplay(uint32_t *claimWindow)
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
     const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());
-    // Look and take in one step: two copies started together must not both
-    // find the selection free.
-    xcb_grab_server(connection);
-    const std::optional<xcb_window_t> before = selectionOwner(connection, selection);
-    if (before == XCB_WINDOW_NONE)
-        xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
-    xcb_ungrab_server(connection);
-    const std::optional<xcb_window_t> after = selectionOwner(connection, selection);
-    if (!before || !after) // the connection failed; Qt deals with that
+    const ClaimAnswer answer = claimIfFree(connection, selection, window);
+    if (!answer.before || !answer.after) // the connection failed; Qt deals with that
         return DisplayClaim::NotX11;
-    const bool ours = *after == window;
+    const bool ours = *answer.after == window;
     if (!ours)
         xcb_destroy_window(connection, window);
     else if (claimWindow)
@@ -148,12 +160,7 @@ void ClaimWatch::replaceWindow()
     xcb_connection_t *connection = x11::qtConnection();
     window = createOwnerWindow(connection, QX11Info::appRootWindow());
     watchWindow(connection, window);
-    xcb_grab_server(connection);
-    const std::optional<xcb_window_t> before = selectionOwner(connection, selection);
-    if (before == XCB_WINDOW_NONE)
-        xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
-    xcb_ungrab_server(connection);
-    const std::optional<xcb_window_t> after = selectionOwner(connection, selection);
+    const std::optional<xcb_window_t> after = claimIfFree(connection, selection, window).after;
     xcb_flush(connection);
     if (!after) // the connection failed; Qt deals with that
         return;

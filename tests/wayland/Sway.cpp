@@ -316,4 +316,30 @@ bool changedPixels(const QImage &image, const QImage &before, const QRect &area,
     return true;
 }
 
+QVector<OutputSpec> twoOutputs()
+{
+    return {{QStringLiteral("HEADLESS-1"), QRect(0, 0, 800, 600), 1},
+            {QStringLiteral("HEADLESS-2"), QRect(800, 0, 320, 240), 2}};
+}
+
+std::unique_ptr<Sway> startSway(QVector<OutputSpec> outputs, QString *why)
+{
+    auto sway = std::make_unique<Sway>(std::move(outputs));
+    if (!sway->start(why))
+        return nullptr;
+    return sway;
+}
+
+bool openClickLogs(Sway &sway, std::vector<std::unique_ptr<ClickLog>> *windows, QString *why)
+{
+    for (const auto &output : sway.outputs()) {
+        windows->push_back(sway.openClickLog(output.name));
+        if (!windows->back()) {
+            *why = output.name;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace wltest

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 // A headless sway for the Wayland tests: private runtime folder, pixman
 // rendering, outputs as asked, a virtual pointer so that the seat has one.
@@ -85,4 +86,22 @@ private:
 bool changedPixels(const QImage &image, const QImage &before, const QRect &area, QPointF *centroid, QRect *box,
                    int *count = nullptr, const QRect &ignore = QRect());
 
+// Two outputs side by side, the second at scale 2.
+QVector<OutputSpec> twoOutputs();
+// A started sway with `outputs`; null and `why` on failure.
+std::unique_ptr<Sway> startSway(QVector<OutputSpec> outputs, QString *why);
+// A shown click logger on each of the outputs, in their order; false and the
+// output's name in `why` at the first that fails.
+bool openClickLogs(Sway &sway, std::vector<std::unique_ptr<ClickLog>> *windows, QString *why);
+
 } // namespace wltest
+
+// In initTestCase: the test is skipped where sway is missing, failed on CI.
+#define WLTEST_REQUIRE_SWAY()                                                                                          \
+    do {                                                                                                               \
+        if (!wltest::Sway::installed()) {                                                                              \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                QFAIL("sway, swaymsg or grim missing");                                                                \
+            QSKIP("sway, swaymsg or grim missing");                                                                    \
+        }                                                                                                              \
+    } while (false)

@@ -38,21 +38,12 @@ private:
 
 void WaylandPresenterTest::initTestCase()
 {
-    if (!wltest::Sway::installed()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("sway, swaymsg or grim missing");
-        QSKIP("sway, swaymsg or grim missing");
-    }
+    WLTEST_REQUIRE_SWAY();
     config.write("[General]\ncolorMode=0\nanimationSpeed=1\n");
-    sway = std::make_unique<wltest::Sway>(QVector<wltest::OutputSpec>{
-        {QStringLiteral("HEADLESS-1"), QRect(0, 0, 800, 600), 1},
-        {QStringLiteral("HEADLESS-2"), QRect(800, 0, 320, 240), 2}});
     QString why;
-    QVERIFY2(sway->start(&why), qPrintable(why));
-    for (const auto &output : sway->outputs()) {
-        windows.push_back(sway->openClickLog(output.name));
-        QVERIFY2(windows.back(), qPrintable(output.name));
-    }
+    sway = wltest::startSway(wltest::twoOutputs(), &why);
+    QVERIFY2(sway, qPrintable(why));
+    QVERIFY2(wltest::openClickLogs(*sway, &windows, &why), qPrintable(why));
     const QProcessEnvironment env = sway->environment();
     for (const char *name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         qputenv(name, env.value(QLatin1String(name)).toUtf8());

@@ -32,11 +32,7 @@ QString playedAt(QPoint at)
 
 std::unique_ptr<wltest::Sway> startSway(QString *why)
 {
-    auto sway = std::make_unique<wltest::Sway>(
-        QVector<wltest::OutputSpec>{{QStringLiteral("HEADLESS-1"), QRect(0, 0, 640, 480), 1}});
-    if (!sway->start(why))
-        return nullptr;
-    return sway;
+    return wltest::startSway({{QStringLiteral("HEADLESS-1"), QRect(0, 0, 640, 480), 1}}, why);
 }
 
 // The first node of sway's tree that `match` takes, depth first.
@@ -80,11 +76,7 @@ private:
 
 void WaylandTriggersTest::initTestCase()
 {
-    if (!wltest::Sway::installed()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("sway, swaymsg or grim missing");
-        QSKIP("sway, swaymsg or grim missing");
-    }
+    WLTEST_REQUIRE_SWAY();
     // White rings, slowly: time to look.
     config.write("[General]\ncolorMode=0\nanimationSpeed=1\n");
     QString why;
