@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <malloc.h>
+
 namespace {
 constexpr int kWarmUp = 200;
 constexpr int kAnimations = 5000;
@@ -74,8 +76,12 @@ void LongRunTest::animationsOfEachKind()
     overlay.forceEffect(animation::EffectKind(kind));
     play(overlay, kWarmUp);
     QCOMPARE(overlay.effect(), kind);
+    // Freed memory that the allocator keeps (a larger window's buffer after
+    // a smaller one's) is no leak: given back before each reading.
+    malloc_trim(0);
     const qint64 before = residentKiB();
     play(overlay, kAnimations);
+    malloc_trim(0);
     const qint64 after = residentKiB();
     qInfo("%d animations: VmRSS %lld KiB before, %lld KiB after", kAnimations, before, after);
     QVERIFY(before > 0);
