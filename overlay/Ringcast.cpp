@@ -174,11 +174,10 @@ void Ringcast::startAnimation(const QPoint &mousePos)
 void Ringcast::follow(const QPoint &to)
 {
     const QPoint pointer(std::clamp(to.x(), SHRT_MIN, SHRT_MAX), std::clamp(to.y(), SHRT_MIN, SHRT_MAX));
-    const QRect area = effectArea(pointer, model.effect());
-    const QPoint inWindow = pointer - area.topLeft();
-    model.shift(QPointF(inWindow - pointerInWindow));
+    // The window keeps its size and its place about the pointer: a window
+    // resized at every move would make the frame buffers anew each time.
+    const QRect area(pointer - pointerInWindow, size());
     pointerGlobal = pointer;
-    pointerInWindow = inWindow;
     presenter->move(area);
 }
 

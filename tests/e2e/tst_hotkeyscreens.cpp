@@ -68,6 +68,28 @@ bool overlayAt(int screen, QPoint pointer)
     return found;
 }
 
+// Whether a mapped override-redirect window of X screen `screen` holds
+// `pointer`: the overlay that followed it keeps its size and its place
+// about it, so it need not be centred.
+bool overlayHolding(int screen, QPoint pointer)
+{
+    bool found = false;
+    Display *display = XOpenDisplay(nullptr);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, RootWindow(display, screen), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect
+                && attributes.map_state == IsViewable)
+                found |= QRect(attributes.x, attributes.y, attributes.width, attributes.height).contains(pointer);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
 // Presses Ctrl+Alt+M until an effect starts at `expected`: the first presses
 // may come before the listener's grab.
 bool hotkeyStarts(RingcastProcess &ringcast, QPoint expected)
@@ -227,7 +249,7 @@ void HotkeyScreensTest::shakePlaysOnTheScreenOfThePointer()
         QVERIFY2(detected.endsWith("QPoint(200,250)") || detected.endsWith("QPoint(420,250)"), qPrintable(detected));
         QVERIFY(ringcast.waitForLine(startLine(at), 5000, from));
         // The effect follows the pointer to where the strokes ended.
-        const auto shown = [](int on, QPoint a, QPoint b) { return overlayAt(on, a) || overlayAt(on, b); };
+        const auto shown = [](int on, QPoint a, QPoint b) { return overlayHolding(on, a) || overlayHolding(on, b); };
         QTRY_VERIFY(shown(screen, left, right));
         QVERIFY(!shown(1 - screen, left, right));
         QVERIFY(ringcast.waitForLine("Animation finished", 5000, from));

@@ -86,8 +86,16 @@ void StormTest::hotkeyAndShakeStorm()
     QVERIFY(x.ok());
     auto process = startListening(x, QStringLiteral("Animation started"));
     QVERIFY(process);
-    storm(x, *process, kWarmUpMs);
-    QVERIFY(waitForLastFinish(x, *process, 120000));
+    // Each kind's windows, at both ends of the swing, before the measure:
+    // the first buffers of each size are the allocator's, not a leak.
+    for (int kind = 1; kind <= 3; ++kind) {
+        config.write("[General]\neffect=" + QByteArray::number(kind) + "\n");
+        QTest::qWait(testsupport::scaledTimeout(1000));
+        storm(x, *process, kWarmUpMs / 3);
+        QVERIFY(waitForLastFinish(x, *process, 120000));
+    }
+    config.write("[General]\neffect=0\n");
+    QTest::qWait(testsupport::scaledTimeout(1000));
     QVERIFY2(playRingsToTheEnd(x, *process), "no animation of rings played to its end");
     const qint64 before = residentKiB(process->pid());
     const Counts counts = storm(x, *process, kStormMs);

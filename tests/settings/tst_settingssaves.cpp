@@ -196,7 +196,9 @@ void SettingsSavesTest::killedSavesLeaveNoLitter()
         {
             OtherSaver other(named ? QStringList{"loop", "named"} : QStringList{"loop"});
             QVERIFY(other.ready());
-            QThread::usleep(random.bounded(2000u, 60000u));
+            // Stretched with the saver under a sanitizer, so the kills still fall
+            // on every step of its saves.
+            QThread::usleep(random.bounded(2000u, unsigned(testsupport::scaledTimeout(60)) * 1000u));
             // A saver cleans up after the catchable ones, so only SIGKILL can
             // leave a named file: the extra rounds use it.
             const int signal = round < 24 ? kSignals[random.bounded(4)] : SIGKILL;
