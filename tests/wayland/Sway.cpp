@@ -75,7 +75,7 @@ bool ClickLog::waitClick(QPoint *at, int timeoutMs)
     return true;
 }
 
-Sway::Sway(QVector<OutputSpec> outputs) : specs(std::move(outputs)) {}
+Sway::Sway(QVector<OutputLayout> outputs) : places(std::move(outputs)) {}
 
 Sway::~Sway()
 {
@@ -99,7 +99,7 @@ QString Sway::config() const
 {
     // No bar, no borders: a tiled window fills its output exactly.
     QString text = QStringLiteral("default_border none\ndefault_floating_border none\nfocus_follows_mouse no\n");
-    for (const OutputSpec &output : specs)
+    for (const OutputLayout &output : places)
         text += QStringLiteral("output %1 resolution %2x%3 position %4 %5 scale %6\n")
                     .arg(output.name)
                     .arg(output.logical.width() * output.scale)
@@ -169,9 +169,9 @@ bool Sway::start(QString *why)
     }
     // The config's output lines are for outputs that exist; the headless
     // backend makes one, and the others are asked for.
-    for (int i = 1; i < specs.size(); ++i)
+    for (int i = 1; i < places.size(); ++i)
         msg({"create_output"});
-    for (const OutputSpec &output : specs) {
+    for (const OutputLayout &output : places) {
         const QString line = config().split(QLatin1Char('\n')).filter(QStringLiteral("output ") + output.name + " ").value(0);
         if (!msg(line.split(QLatin1Char(' ')))) {
             *why = QStringLiteral("cannot set up ") + output.name;
@@ -316,13 +316,13 @@ bool changedPixels(const QImage &image, const QImage &before, const QRect &area,
     return true;
 }
 
-QVector<OutputSpec> twoOutputs()
+QVector<OutputLayout> twoOutputs()
 {
     return {{QStringLiteral("HEADLESS-1"), QRect(0, 0, 800, 600), 1},
             {QStringLiteral("HEADLESS-2"), QRect(800, 0, 320, 240), 2}};
 }
 
-std::unique_ptr<Sway> startSway(QVector<OutputSpec> outputs, QString *why)
+std::unique_ptr<Sway> startSway(QVector<OutputLayout> outputs, QString *why)
 {
     auto sway = std::make_unique<Sway>(std::move(outputs));
     if (!sway->start(why))

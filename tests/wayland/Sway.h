@@ -16,7 +16,7 @@
 // sway refuses to run as root, so a root test runs it as nobody.
 namespace wltest {
 
-struct OutputSpec {
+struct OutputLayout {
     QString name;  // HEADLESS-1, HEADLESS-2, ...
     QRect logical; // its place and size in the layout, logical pixels
     int scale = 1;
@@ -42,7 +42,7 @@ private:
 
 class Sway {
 public:
-    explicit Sway(QVector<OutputSpec> outputs);
+    explicit Sway(QVector<OutputLayout> outputs);
     ~Sway();
 
     // Whether sway, swaymsg and grim are installed.
@@ -53,7 +53,7 @@ public:
     // For a client of this sway: WAYLAND_DISPLAY, its runtime folder, no DISPLAY.
     QStringList clientEnv() const;
     QProcessEnvironment environment() const;
-    const QVector<OutputSpec> &outputs() const { return specs; }
+    const QVector<OutputLayout> &outputs() const { return places; }
 
     bool msg(const QStringList &args, QByteArray *reply = nullptr);
     bool setCursor(QPoint global);
@@ -71,7 +71,7 @@ private:
     bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr);
     QString config() const;
 
-    QVector<OutputSpec> specs;
+    QVector<OutputLayout> places;
     QTemporaryDir dir;
     QString runtime;
     QString display;
@@ -87,9 +87,9 @@ bool changedPixels(const QImage &image, const QImage &before, const QRect &area,
                    int *count = nullptr, const QRect &ignore = QRect());
 
 // Two outputs side by side, the second at scale 2.
-QVector<OutputSpec> twoOutputs();
+QVector<OutputLayout> twoOutputs();
 // A started sway with `outputs`; null and `why` on failure.
-std::unique_ptr<Sway> startSway(QVector<OutputSpec> outputs, QString *why);
+std::unique_ptr<Sway> startSway(QVector<OutputLayout> outputs, QString *why);
 // A shown click logger on each of the outputs, in their order; false and the
 // output's name in `why` at the first that fails.
 bool openClickLogs(Sway &sway, std::vector<std::unique_ptr<ClickLog>> *windows, QString *why);

@@ -112,38 +112,38 @@ void WaylandLocateTest::ringsAtPointer()
     QFETCH(QPoint, local);
     QFETCH(Copy, copy);
     const bool withCopy = copy != Copy::None;
-    const wltest::OutputSpec &spec = sway->outputs()[output];
+    const wltest::OutputLayout &place = sway->outputs()[output];
     QVERIFY(sway->setCursor(global(output, local)));
-    const QImage before = sway->settledScreenshot(spec.name);
+    const QImage before = sway->settledScreenshot(place.name);
     QVERIFY(!before.isNull());
 
     const std::unique_ptr<RingcastProcess> played = playRings(copy, global(output, local));
     QVERIFY(played);
     RingcastProcess &locate = *played;
-    QVERIFY(locate.waitForLine(QStringLiteral("Wayland overlay on output %1 at scale %2").arg(spec.name).arg(spec.scale)));
+    QVERIFY(locate.waitForLine(QStringLiteral("Wayland overlay on output %1 at scale %2").arg(place.name).arg(place.scale)));
 
     // Device pixels: the output's scale.
-    const QPointF centre = QPointF(local) * spec.scale;
-    const int reach = 100 * spec.scale;
+    const QPointF centre = QPointF(local) * place.scale;
+    const int reach = 100 * place.scale;
     const QRect around(centre.toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach));
     // The cursor is drawn into the screenshots, and its image may change as
     // the pointer's focus moves to the probe and back: a square about the
     // pointer, which keeps the centroid where it is, is left out.
-    const int cursor = 40 * spec.scale;
+    const int cursor = 40 * place.scale;
     const QRect hotspot(centre.toPoint() - QPoint(cursor, cursor), QSize(2 * cursor, 2 * cursor));
     QPointF centroid;
     QRect box;
     int count = 0;
     const bool seen = QTest::qWaitFor(
         [&] {
-            const QImage shot = sway->screenshot(spec.name);
+            const QImage shot = sway->screenshot(place.name);
             return wltest::changedPixels(shot, before, around, &centroid, &box, &count, hotspot) && count > 50;
         },
         scaledTimeout(3000));
     QVERIFY2(seen, qPrintable(locate.lines().join('\n')));
     // Whole rings about the pointer: their pixels' centre is the pointer's
     // (the running copy's widget centres them a pixel up and left, as on X11).
-    QVERIFY2(qAbs(centroid.x() - centre.x()) <= 3 * spec.scale && qAbs(centroid.y() - centre.y()) <= 3 * spec.scale,
+    QVERIFY2(qAbs(centroid.x() - centre.x()) <= 3 * place.scale && qAbs(centroid.y() - centre.y()) <= 3 * place.scale,
              qPrintable(QStringLiteral("centroid %1,%2 box %3,%4 %5x%6")
                             .arg(centroid.x())
                             .arg(centroid.y())
@@ -170,7 +170,7 @@ void WaylandLocateTest::ringsAtPointer()
     QCOMPARE(locate.countLines(kFinished), 1);
     QPointF after;
     QVERIFY(QTest::qWaitFor(
-        [&] { return !wltest::changedPixels(sway->screenshot(spec.name), before, around, &after, &box, nullptr, hotspot); },
+        [&] { return !wltest::changedPixels(sway->screenshot(place.name), before, around, &after, &box, nullptr, hotspot); },
         scaledTimeout(2000)));
 }
 

@@ -70,10 +70,10 @@ void WaylandPresenterTest::probeAndRings()
 {
     QFETCH(int, output);
     QFETCH(QPoint, local);
-    const wltest::OutputSpec &spec = sway->outputs()[output];
-    const QPoint global = spec.logical.topLeft() + local;
+    const wltest::OutputLayout &place = sway->outputs()[output];
+    const QPoint global = place.logical.topLeft() + local;
     QVERIFY(sway->setCursor(global));
-    const QImage before = sway->settledScreenshot(spec.name);
+    const QImage before = sway->settledScreenshot(place.name);
 
     wayland::PointerProbe probe(*connection, scaledTimeout(2000));
     const wayland::Output *found = nullptr;
@@ -86,11 +86,11 @@ void WaylandPresenterTest::probeAndRings()
     });
     QVERIFY(QTest::qWaitFor([&] { return answered; }, scaledTimeout(5000)));
     QVERIFY(found);
-    QCOMPARE(found->name, spec.name);
-    QCOMPARE(found->scale, spec.scale);
+    QCOMPARE(found->name, place.name);
+    QCOMPARE(found->scale, place.scale);
     QCOMPARE(position.toPoint(), local);
     // The layout's place of the output, for the presenter's global areas.
-    QCOMPARE(found->layout, spec.logical);
+    QCOMPARE(found->layout, place.logical);
 
     Ringcast overlay(wayland::WaylandPresenter::factory(*connection));
     overlay.setLook(settings::read(settings::Store()).look);
@@ -99,29 +99,29 @@ void WaylandPresenterTest::probeAndRings()
     QVERIFY(overlay.animating());
     QCOMPARE(overlay.translucent(), true);
 
-    const QPointF centre = QPointF(local) * spec.scale;
-    const int reach = 100 * spec.scale;
+    const QPointF centre = QPointF(local) * place.scale;
+    const int reach = 100 * place.scale;
     const QRect around(centre.toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach));
-    const int cursor = 40 * spec.scale;
+    const int cursor = 40 * place.scale;
     const QRect hotspot(centre.toPoint() - QPoint(cursor, cursor), QSize(2 * cursor, 2 * cursor));
     QPointF centroid;
     QRect box;
     int count = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return wltest::changedPixels(sway->screenshot(spec.name), before, around, &centroid, &box, &count, hotspot)
+            return wltest::changedPixels(sway->screenshot(place.name), before, around, &centroid, &box, &count, hotspot)
                    && count > 50;
         },
         scaledTimeout(3000)));
     // The widget's centre is its rect()'s, a pixel up and left of the middle,
     // as on X11.
-    QVERIFY2(qAbs(centroid.x() - centre.x()) <= 3 * spec.scale && qAbs(centroid.y() - centre.y()) <= 3 * spec.scale,
+    QVERIFY2(qAbs(centroid.x() - centre.x()) <= 3 * place.scale && qAbs(centroid.y() - centre.y()) <= 3 * place.scale,
              qPrintable(QStringLiteral("centroid %1,%2").arg(centroid.x()).arg(centroid.y())));
     QVERIFY(around.contains(box));
     QVERIFY(QTest::qWaitFor([&] { return !overlay.animating(); }, scaledTimeout(10000)));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return !wltest::changedPixels(sway->screenshot(spec.name), before, around, &centroid, &box, &count,
+            return !wltest::changedPixels(sway->screenshot(place.name), before, around, &centroid, &box, &count,
                                           hotspot);
         },
         scaledTimeout(2000)));
@@ -189,7 +189,7 @@ void WaylandPresenterTest::emptyFramesCommitNothing()
 // pointer on what is left.
 void WaylandPresenterTest::outputGoesMidAnimation()
 {
-    const wltest::OutputSpec &second = sway->outputs()[1];
+    const wltest::OutputLayout &second = sway->outputs()[1];
     const QPoint global = second.logical.topLeft() + QPoint(160, 120);
     QVERIFY(sway->setCursor(global));
     Ringcast overlay(wayland::WaylandPresenter::factory(*connection));
