@@ -89,6 +89,8 @@ private:
     // clears and puts that and its own. Null: the whole window next time.
     QRect lastDrawn;
     bool wholeNext = true;
+    // The frame the buffer holds, drawn blended; none when unknown.
+    std::unique_ptr<effectpaint::Frame> held;
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
     // The pointer while an effect plays: raw motion on a connection of its
