@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #ifdef __SSE2__
@@ -16,11 +17,11 @@
 
 namespace effectpaint {
 namespace {
-// Table samples per device pixel: across a line, whose edge rises 255
-// levels in a pixel, a sample is at most 1/128 px from a pixel's distance
-// (2 levels); the glows are smooth and get as many as keep them within one
+// Table samples per device pixel: across a line, whose edge rises at most
+// 230 levels in a pixel, a sample is at most 1/64 px from a pixel's distance
+// (4 levels); the glows are smooth and get as many as keep them within one
 // level.
-constexpr int kLineSteps = 64;
+constexpr int kLineSteps = 32;
 constexpr int kMaxGlowSteps = 16;
 // Beyond a line's (or tone's) half width: its antialiased edge (half a
 // pixel) and half a pixel of slack, so every pixel that shows lies in a band.
@@ -66,9 +67,9 @@ struct Pixel {
 
 // What a line of half width `half` about `radius` covers at `d`: a box
 // filter of one pixel over the line's cross-section.
-float bandCoverage(double radius, double half, double d)
+float bandCoverage(float radius, float half, float d)
 {
-    return float(std::clamp(radius + half + 0.5 - d, 0.0, 1.0) - std::clamp(radius - half + 0.5 - d, 0.0, 1.0));
+    return std::clamp(radius + half + 0.5f - d, 0.0f, 1.0f) - std::clamp(radius - half + 0.5f - d, 0.0f, 1.0f);
 }
 
 // The Red glow of a ring at `d`: Qt's radial gradient from the centre's
@@ -85,29 +86,30 @@ float glowAt(const Layer &ring, double d)
 
 const Colour kGlowRed{1, 1, 0, 0};
 
-Pixel glowsAt(const std::vector<Layer> &rings, double d)
+Pixel glowsAt(const std::vector<Layer> &glows, double d)
 {
     Pixel pixel;
-    for (const Layer &ring : rings)
-        if (ring.glowCentre > 0 || ring.glowMiddle > 0)
-            pixel.over(kGlowRed, glowAt(ring, d));
+    for (const Layer &ring : glows)
+        pixel.over(kGlowRed, glowAt(ring, d));
     return pixel;
 }
 
-// Everything at `d`: the glows under every line, then each ring's tone and
-// line, largest first.
-QRgb profileAt(const std::vector<Layer> &rings, double d)
+// Everything at `d`: the glows under every line, then the tone and line of
+// each of `near` (the rings that reach `d`), largest first.
+QRgb profileAt(const std::vector<Layer> &glows, const std::vector<const Layer *> &near, double d)
 {
-    Pixel pixel = glowsAt(rings, d);
-    for (const Layer &ring : rings) {
-        if (ring.toned) {
-            const float toned = bandCoverage(ring.radius, kLineHalfWidth + kOutlineWidth, d);
+    Pixel pixel = glows.empty() ? Pixel() : glowsAt(glows, d);
+    const float at = float(d);
+    for (const Layer *ring : near) {
+        const float r = float(ring->radius);
+        if (ring->toned) {
+            const float toned = bandCoverage(r, float(kLineHalfWidth + kOutlineWidth), at);
             if (toned > 0)
-                pixel.over(ring.tone, toned);
+                pixel.over(ring->tone, toned);
         }
-        const float covered = bandCoverage(ring.radius, kLineHalfWidth, d);
+        const float covered = bandCoverage(r, float(kLineHalfWidth), at);
         if (covered > 0)
-            pixel.over(ring.line, covered);
+            pixel.over(ring->line, covered);
     }
     return pixel.premultiplied();
 }
@@ -187,9 +189,11 @@ Plan planOf(const RingSet &set, double scale, const QRect &area, bool colours)
         else
             plan.bands.push_back({lo, hi, {}});
     }
-    bool glows = false;
+    std::vector<Layer> glowing;
     for (const Layer &ring : layers)
-        glows |= ring.glowCentre > 0 || ring.glowMiddle > 0;
+        if (ring.glowCentre > 0 || ring.glowMiddle > 0)
+            glowing.push_back(ring);
+    const bool glows = !glowing.empty();
     if (glows && !plan.bands.empty())
         plan.disc = plan.bands.back().hi;
     // Only what the area can show: a ring far off gets no table.
@@ -208,21 +212,26 @@ Plan planOf(const RingSet &set, double scale, const QRect &area, bool colours)
         s.offset = int(plan.table.size());
         s.count = int(std::ceil((std::min(hi, farthest + 1) - s.from) * steps)) + 1;
     };
+    std::vector<const Layer *> near;
     for (Band &band : plan.bands) {
         sample(band.table, band.lo, band.hi, kLineSteps);
+        near.clear();
+        for (const Layer &ring : layers)
+            if (ring.radius + kRingReach >= band.lo && ring.radius - kRingReach <= band.hi)
+                near.push_back(&ring);
         for (int k = 0; k < band.table.count; ++k)
-            plan.table.push_back(profileAt(layers, band.table.from + double(k) / kLineSteps));
+            plan.table.push_back(profileAt(glowing, near, band.table.from + double(k) / kLineSteps));
     }
     if (plan.disc > 0) {
         // Steep enough for the steepest glow: its slope in levels a pixel.
         double slope = 0;
-        for (const Layer &ring : layers)
+        for (const Layer &ring : glowing)
             if (ring.radius > 0)
                 slope += 255 * std::max(std::abs(ring.glowCentre - ring.glowMiddle) / kGlowMiddle,
                                         ring.glowMiddle / (1 - kGlowMiddle)) / ring.radius;
         sample(plan.glow, 0, plan.disc, std::clamp(int(std::ceil(slope)), 1, kMaxGlowSteps));
         for (int k = 0; k < plan.glow.count; ++k)
-            plan.table.push_back(glowsAt(layers, plan.glow.from + double(k) / plan.glow.steps).premultiplied());
+            plan.table.push_back(glowsAt(glowing, plan.glow.from + double(k) / plan.glow.steps).premultiplied());
     }
     return plan;
 }
@@ -320,19 +329,20 @@ void fill(QRgb *row, const Piece &piece, float cx, float dy, const QRgb *table)
     }
 }
 
+using Pieces = std::vector<Piece>::const_iterator;
+
 // Clears what `held` drew in the row but for the pixels `now` paints anew.
-void clearRow(QRgb *row, const std::vector<Piece> &held, const std::vector<Piece> &now)
+void clearRow(QRgb *row, Pieces held, Pieces heldEnd, Pieces now, Pieces nowEnd)
 {
-    size_t k = 0;
-    for (const Piece &piece : held) {
-        int x = piece.x0;
-        while (x < piece.x1) {
-            while (k < now.size() && now[k].x1 <= x)
-                ++k;
-            const int until = k < now.size() ? std::min(now[k].x0, piece.x1) : piece.x1;
+    for (; held != heldEnd; ++held) {
+        int x = held->x0;
+        while (x < held->x1) {
+            while (now != nowEnd && now->x1 <= x)
+                ++now;
+            const int until = now != nowEnd ? std::min(now->x0, held->x1) : held->x1;
             if (until > x)
                 std::memset(row + x, 0, size_t(until - x) * sizeof(QRgb));
-            x = std::max(until, k < now.size() ? now[k].x1 : piece.x1);
+            x = std::max(until, now != nowEnd ? now->x1 : held->x1);
         }
     }
 }
@@ -344,6 +354,59 @@ std::pair<int, int> rowsOf(double cy, double reach, int top, int bottom)
         return {0, -1};
     return {std::max(top, floorTo(cy - reach - 1)), std::min(bottom, ceilTo(cy + reach + 1))};
 }
+
+// Whether rows y and mirror - y lie alike about a centre at `c`: where it is
+// on a pixel's edge or centre.
+std::pair<bool, int> mirrorAbout(double c)
+{
+    const double m = 2 * c - 1;
+    const bool whole = std::abs(m - std::round(m)) < 1e-9 && std::abs(m) < 1e9;
+    return {whole, whole ? int(std::round(m)) : 0};
+}
+
+// Each row's pieces of a plan within the area's columns, worked out once for
+// a row and its mirror.
+class RowPieces {
+public:
+    RowPieces(const Plan &plan, const QRect &part) : plan(plan), x0(part.left()), x1(part.left() + part.width())
+    {
+        std::tie(top, bottom) = rowsOf(plan.cy, plan.reach(), part.top(), part.bottom());
+        std::tie(mirrored, mirror) = mirrorAbout(plan.cy);
+        if (bottom >= top)
+            at.assign(size_t(bottom - top + 1), {0, 0});
+    }
+
+    bool has(int y) const { return y >= top && y <= bottom; }
+    int first() const { return top; }
+    int last() const { return bottom; }
+    int mirrorOf(int y) const { return mirror - y; }
+
+    // The pieces of row `y` (one of this plan's), and whether its mirror
+    // above had them first.
+    std::pair<std::vector<Piece>::const_iterator, std::vector<Piece>::const_iterator> of(int y, bool *twin = nullptr)
+    {
+        const int other = mirror - y;
+        const bool seen = mirrored && other >= top && other < y;
+        if (twin)
+            *twin = seen;
+        const int row = seen ? other : y;
+        if (!seen) {
+            piecesOf(plan, y + 0.5 - plan.cy, x0, x1, scratch);
+            at[size_t(y - top)] = {uint32_t(flat.size()), uint32_t(flat.size() + scratch.size())};
+            flat.insert(flat.end(), scratch.begin(), scratch.end());
+        }
+        const auto [from, to] = at[size_t(row - top)];
+        return {flat.begin() + from, flat.begin() + to};
+    }
+
+private:
+    const Plan &plan;
+    int x0, x1, top = 0, bottom = -1;
+    bool mirrored = false;
+    int mirror = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> at; // by row from the top: its pieces in `flat`
+    std::vector<Piece> flat, scratch;
+};
 
 } // namespace
 
@@ -360,37 +423,26 @@ void paintRingBand(QImage &image, const RingSet &rings, const QRect &area, const
     const double scale = image.devicePixelRatio();
     const Plan plan = planOf(rings, scale, part, true);
     const Plan was = held ? planOf(*held, scale, part, false) : Plan();
-    const auto [top, bottom] = rowsOf(plan.cy, plan.reach(), part.top(), part.bottom());
-    const auto [heldTop, heldBottom] = rowsOf(was.cy, was.reach(), part.top(), part.bottom());
-    // Rows alike about the centre, where it lies on a pixel's edge or centre.
-    const double m = 2 * plan.cy - 1;
-    const bool mirrored = std::abs(m - std::round(m)) < 1e-9;
-    const int mirror = mirrored ? int(std::round(m)) : 0;
-    const int x0 = part.left(), x1 = part.left() + part.width();
+    RowPieces now(plan, part), before(was, part);
     const float cx = float(plan.cx);
-    std::vector<Piece> now, before;
-    for (int y = std::min(top, heldTop); y <= std::max(bottom, heldBottom); ++y) {
+    const std::vector<Piece> none;
+    const int first = !now.has(now.first()) ? before.first() : !before.has(before.first()) ? now.first()
+                                                                : std::min(now.first(), before.first());
+    const int last = std::max(now.last(), before.last());
+    for (int y = first; y <= last; ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
-        const double dy = y + 0.5 - plan.cy;
-        const bool painted = y >= top && y <= bottom;
-        if (painted)
-            piecesOf(plan, dy, x0, x1, now);
-        else
-            now.clear();
-        if (y >= heldTop && y <= heldBottom) {
-            piecesOf(was, y + 0.5 - was.cy, x0, x1, before);
-            clearRow(row, before, now);
+        bool twin = false;
+        const auto [from, to] = now.has(y) ? now.of(y, &twin) : std::make_pair(none.begin(), none.end());
+        if (before.has(y)) {
+            const auto [heldFrom, heldTo] = before.of(y);
+            clearRow(row, heldFrom, heldTo, from, to);
         }
-        if (!painted)
-            continue;
-        const int other = mirror - y;
-        const QRgb *twin = mirrored && other >= top && other < y
-            ? reinterpret_cast<const QRgb *>(bits + other * stride) : nullptr;
-        for (const Piece &piece : now) {
-            if (twin)
-                std::memcpy(row + piece.x0, twin + piece.x0, size_t(piece.x1 - piece.x0) * sizeof(QRgb));
+        const QRgb *above = twin ? reinterpret_cast<const QRgb *>(bits + now.mirrorOf(y) * stride) : nullptr;
+        for (auto piece = from; piece != to; ++piece) {
+            if (above)
+                std::memcpy(row + piece->x0, above + piece->x0, size_t(piece->x1 - piece->x0) * sizeof(QRgb));
             else
-                fill(row, piece, cx, float(dy), plan.table.data());
+                fill(row, *piece, cx, float(y + 0.5 - plan.cy), plan.table.data());
         }
     }
 }
