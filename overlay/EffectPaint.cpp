@@ -1,5 +1,6 @@
 #include "overlay/EffectPaint.h"
 
+#include "overlay/ParticleSprites.h"
 #include "overlay/RingBand.h"
 
 #include <QImage>
@@ -149,7 +150,7 @@ void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<Ring
 
 void paintParticles(QPainter &painter, const Frame &frame)
 {
-    if (!frame.particles)
+    if (!frame.particles || drawParticleSprites(painter, frame))
         return;
     const bool burst = frame.effect == animation::Burst;
     const double reach = burst ? kDiscRadius : kStarOuter;
