@@ -294,6 +294,14 @@ static int setUp(struct Out *o, int slots)
                       (int16_t)((screen->height_in_pixels - height) / 2), (uint16_t)width, (uint16_t)height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
                       XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+    /* No shadow, as ringcast's window asks; the key probe knows the overlay by it. */
+    xcb_intern_atom_reply_t *shadow =
+        xcb_intern_atom_reply(o->c, xcb_intern_atom(o->c, 0, 15, "_COMPTON_SHADOW"), NULL);
+    if (shadow) {
+        const uint32_t none = 0;
+        xcb_change_property(o->c, XCB_PROP_MODE_REPLACE, o->window, shadow->atom, XCB_ATOM_CARDINAL, 32, 1, &none);
+        free(shadow);
+    }
     o->windowGc = xcb_generate_id(o->c);
     xcb_create_gc(o->c, o->windowGc, o->window, 0, NULL);
     o->bitmap = xcb_generate_id(o->c);
