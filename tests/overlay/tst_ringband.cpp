@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 #include "settings/SettingsStore.h"
 
@@ -90,7 +91,7 @@ void RingBandTest::likeQt_data()
 {
     QTest::addColumn<int>("colorMode");
     QTest::addColumn<bool>("outline");
-    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("scale");
     QTest::addColumn<int>("radius");
     QTest::addColumn<int>("effective");
     QTest::addColumn<QSize>("window"); // logical px; empty: the rings' own box
@@ -108,11 +109,13 @@ void RingBandTest::likeQt_data()
     const char *const modes[] = {"white", "red", "rainbow"};
     for (int mode = 0; mode < 3; ++mode)
         for (bool outline : {false, true})
-            for (int scale : {1, 2})
+            for (double scale : {1.0, 2.0, 1.5})
                 for (const auto &size : sizes) {
-                    if (scale == 2 && size.effective > 1000 && mode != 1)
+                    if (scale > 1 && size.effective > 1000 && mode != 1)
                         continue; // the largest at scale 2: Red alone, for time
-                    QTest::addRow("%s %s scale %d %s", modes[mode], outline ? "outlined" : "plain", scale, size.name)
+                    if (scale == 1.5 && std::strcmp(size.name, "default") != 0)
+                        continue; // a ratio with no whole centre: once
+                    QTest::addRow("%s %s scale %g %s", modes[mode], outline ? "outlined" : "plain", scale, size.name)
                         << mode << outline << scale << size.radius << size.effective << size.window;
                 }
 }
@@ -127,14 +130,14 @@ void RingBandTest::likeQt()
 {
     QFETCH(int, colorMode);
     QFETCH(bool, outline);
-    QFETCH(int, scale);
+    QFETCH(double, scale);
     QFETCH(int, radius);
     QFETCH(int, effective);
     QFETCH(QSize, window);
     const int side = 2 * int(std::ceil(radius + effectpaint::kRingReach));
     const QSize logical = window.isEmpty() ? QSize(side, side) : window;
     const Frame frame = ringsFrame(colorMode, outline, radius, effective, QPoint(logical.width() / 2, logical.height() / 2));
-    const QSize size = logical * scale;
+    const QSize size = (QSizeF(logical) * scale).toSize();
     QImage ours = blank(size, scale);
     effectpaint::paintBlended(ours, frame);
     const QImage gradient = qtGradient(size, scale, frame);
