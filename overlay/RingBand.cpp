@@ -247,7 +247,7 @@ int floorTo(double v)
 
 // The pieces of row `dy` (from the centre) between x0 and x1, left to right:
 // the bands' spans and, between them in the disc, the glow's.
-void piecesOf(const Plan &plan, double dy, int x0, int x1, std::vector<Piece> &out)
+void piecesOf(const Plan &plan, double dy, int x0, int x1, std::vector<Piece> &out, std::vector<Piece> &lines)
 {
     out.clear();
     const double ady = std::abs(dy), at = plan.cx - 0.5;
@@ -283,8 +283,8 @@ void piecesOf(const Plan &plan, double dy, int x0, int x1, std::vector<Piece> &o
         return;
     // The glow in the gaps of the disc's span.
     const int a = std::max(ceilTo(at - outer), x0), b = std::min(floorTo(at + outer) + 1, x1);
-    std::vector<Piece> lines;
     lines.swap(out);
+    out.clear();
     int x = a;
     for (const Piece &line : lines) {
         if (line.x0 > x && x < b)
@@ -372,8 +372,10 @@ public:
     {
         std::tie(top, bottom) = rowsOf(plan.cy, plan.reach(), part.top(), part.bottom());
         std::tie(mirrored, mirror) = mirrorAbout(plan.cy);
-        if (bottom >= top)
+        if (bottom >= top) {
             at.assign(size_t(bottom - top + 1), {0, 0});
+            flat.reserve(size_t(bottom - top + 1) * (2 * plan.bands.size() + 2));
+        }
     }
 
     bool has(int y) const { return y >= top && y <= bottom; }
@@ -391,7 +393,7 @@ public:
             *twin = seen;
         const int row = seen ? other : y;
         if (!seen) {
-            piecesOf(plan, y + 0.5 - plan.cy, x0, x1, scratch);
+            piecesOf(plan, y + 0.5 - plan.cy, x0, x1, scratch, spare);
             at[size_t(y - top)] = {uint32_t(flat.size()), uint32_t(flat.size() + scratch.size())};
             flat.insert(flat.end(), scratch.begin(), scratch.end());
         }
@@ -405,7 +407,7 @@ private:
     bool mirrored = false;
     int mirror = 0;
     std::vector<std::pair<uint32_t, uint32_t>> at; // by row from the top: its pieces in `flat`
-    std::vector<Piece> flat, scratch;
+    std::vector<Piece> flat, scratch, spare;
 };
 
 } // namespace
@@ -425,6 +427,10 @@ void paintRingBand(QImage &image, const RingSet &rings, const QRect &area, const
     const Plan was = held ? planOf(*held, scale, part, false) : Plan();
     RowPieces now(plan, part), before(was, part);
     const float cx = float(plan.cx);
+    // Columns x and mirror - x lie alike about the centre too; those from
+    // `half` on are worked out.
+    const std::pair<bool, int> columns = mirrorAbout(plan.cx);
+    const int half = int(std::floor((columns.second + 1) / 2.0));
     const std::vector<Piece> none;
     const int first = !now.has(now.first()) ? before.first() : !before.has(before.first()) ? now.first()
                                                                 : std::min(now.first(), before.first());
@@ -438,11 +444,29 @@ void paintRingBand(QImage &image, const RingSet &rings, const QRect &area, const
             clearRow(row, heldFrom, heldTo, from, to);
         }
         const QRgb *above = twin ? reinterpret_cast<const QRgb *>(bits + now.mirrorOf(y) * stride) : nullptr;
-        for (auto piece = from; piece != to; ++piece) {
-            if (above)
+        if (above) {
+            for (auto piece = from; piece != to; ++piece)
                 std::memcpy(row + piece->x0, above + piece->x0, size_t(piece->x1 - piece->x0) * sizeof(QRgb));
-            else
-                fill(row, *piece, cx, float(y + 0.5 - plan.cy), plan.table.data());
+            continue;
+        }
+        // Right to left: the left half's pixels from their mirrors, where
+        // those are in the area.
+        for (auto piece = to; piece != from;) {
+            --piece;
+            Piece right = *piece;
+            if (columns.first)
+                right.x0 = std::max(right.x0, half);
+            if (right.x0 < right.x1)
+                fill(row, right, cx, float(y + 0.5 - plan.cy), plan.table.data());
+            const int x1 = std::min(piece->x1, right.x0);
+            if (x1 <= piece->x0)
+                continue;
+            if (columns.first && columns.second - piece->x0 < part.left() + part.width()) {
+                for (int x = piece->x0; x < x1; ++x)
+                    row[x] = row[columns.second - x];
+            } else {
+                fill(row, {piece->x0, x1, piece->samples}, cx, float(y + 0.5 - plan.cy), plan.table.data());
+            }
         }
     }
 }
