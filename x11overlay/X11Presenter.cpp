@@ -16,6 +16,8 @@
 #include <QtDebug>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
 
+#include <xcb/xcb.h>
+
 namespace {
 // While our own frames are on screen, Qt's backing store holds an old frame,
 // which Qt puts back where the window is exposed: the present frame follows
@@ -44,7 +46,7 @@ private:
 PresenterFactory X11Presenter::factory(std::function<bool()> compositorCheck)
 {
     return [check = std::move(compositorCheck)](QWidget &window, FrameSource frames) {
-        return std::make_unique<X11Presenter>(window, std::move(frames), check ? check : compositor::running);
+        return std::make_unique<X11Presenter>(window, std::move(frames), check);
     };
 }
 
@@ -52,6 +54,7 @@ X11Presenter::X11Presenter(QWidget &window, FrameSource frames, std::function<bo
     : window(window),
       frames(std::move(frames)),
       compositorCheck(std::move(compositorCheck)),
+      connection(x11::qtConnection()),
       managerWatch(std::make_unique<compositor::ManagerWatch>()),
       shape(std::make_unique<compositor::WindowShape>()),
       canvas(std::make_unique<effectpaint::ShapedCanvas>()),
@@ -76,6 +79,17 @@ void X11Presenter::markWindow()
                                           : "Frame path: Qt's repaint (no usable MIT-SHM)");
 }
 
+bool X11Presenter::compositorRunning() const
+{
+    return compositorCheck ? compositorCheck() : managerWatch->running();
+}
+
+void X11Presenter::flush()
+{
+    if (connection)
+        xcb_flush(connection);
+}
+
 qreal X11Presenter::scale() const
 {
     return window.devicePixelRatioF();
@@ -91,7 +105,7 @@ qreal X11Presenter::scale() const
 // only by making it anew, which the starter does before it gets here.
 void X11Presenter::show(const QRect &area, QScreen *)
 {
-    composited = compositorCheck();
+    composited = compositorRunning();
     shape->setEmpty(window.winId());
     shaped = true;
     wholeNext = true; // the buffer holds the last animation's end
@@ -108,7 +122,7 @@ void X11Presenter::show(const QRect &area, QScreen *)
     window.move(area.topLeft());
     window.show();
     // The map goes out before anything is drawn.
-    x11::flush();
+    flush();
     if (!pointer)
         pointer = std::make_unique<PointerConnection>();
     watching = pointer->ok() && pointer->arm();
@@ -143,7 +157,7 @@ void X11Presenter::move(const QRect &area)
 void X11Presenter::followCompositor()
 {
     const bool wasShaped = shaped;
-    composited = compositorCheck();
+    composited = compositorRunning();
     shaped = !composited;
     if (composited && wasShaped) {
         shape->clear(window.winId());
@@ -221,7 +235,7 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     else
         out->put(changed);
     wholeNext = false;
-    x11::flush();
+    flush();
     frameCurrent = true;
     return true;
 }
@@ -238,7 +252,7 @@ bool X11Presenter::answerExposure(const QRegion &exposed)
     const qreal ratio = window.devicePixelRatioF();
     const QRectF area(exposed.boundingRect());
     upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
-    x11::flush();
+    flush();
     return true;
 }
 
