@@ -124,7 +124,9 @@ void ShapedCanvas::paint(QImage &image, const Frame &frame)
     if (frame.effect == animation::Burst || frame.effect == animation::Fountain) {
         drawParticles(image, frame);
     } else {
-        QPainter painter(&image);
+        // Begun only for a line left to Qt: a painter costs more to make than
+        // most frames cost to paint.
+        QPainter painter;
         effectpaint::paint(
             painter, frame,
             [this, &image](QPainter &p, const QRect &box, const QColor &color, double width) {
@@ -454,6 +456,8 @@ void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, 
 {
     const Line &learnt = line(image, box, width);
     if (!learnt.ours) {
+        if (!painter.isActive())
+            painter.begin(&image);
         strokeLine(painter, box, color, width);
         return;
     }
