@@ -19,26 +19,28 @@
 #include <xcb/xcb.h>
 
 namespace {
-// While our own frames are on screen, Qt's backing store holds an old frame,
-// which Qt puts back where the window is exposed: the present frame follows
-// it there once Qt is done. Qt's own handling keeps its idea of the window's
-// state, which its repaint needs. A shaped window is exposed wherever its
-// shape grows, every frame. The answer is queued on the filter itself, so
-// none outlives it.
+// Answers the window's exposures itself while our own frames are on screen:
+// Qt's handling would paint the widget into a backing store, which it then
+// keeps, only for the present frame to be put over it. Qt's idea of the
+// window's state (mapped), which its repaint needs, is kept as Qt keeps it.
+// Where `answer` cannot answer, Qt handles the exposure.
 class ExposeFilter : public QObject {
 public:
-    explicit ExposeFilter(std::function<bool(const QRegion &)> answer) : answer(std::move(answer)) {}
+    ExposeFilter(QWidget &widget, std::function<bool(const QRegion &)> answer)
+        : widget(widget), answer(std::move(answer))
+    {
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
-            QMetaObject::invokeMethod(
-                this, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
-                Qt::QueuedConnection);
-        return false;
+        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
+            return false;
+        widget.setAttribute(Qt::WA_Mapped);
+        return answer(static_cast<QExposeEvent *>(event)->region());
     }
 
 private:
+    QWidget &widget;
     std::function<bool(const QRegion &)> answer;
 };
 } // namespace
@@ -75,8 +77,13 @@ void X11Presenter::markWindow()
     QXcbWindowFunctions::setWmWindowType(window.windowHandle(), QXcbWindowFunctions::Dnd);
     compositor::refuseShadow(window.winId());
     compositor::canShape(); // warns at start-up, once, if it cannot
-    qDebug() << (FrameUpload::available() ? "Frame path: shared memory (MIT-SHM)"
-                                          : "Frame path: Qt's repaint (no usable MIT-SHM)");
+    sharedMemory = FrameUpload::available();
+    qDebug() << (sharedMemory ? "Frame path: shared memory (MIT-SHM)" : "Frame path: Qt's repaint (no usable MIT-SHM)");
+    // From the first map on: Qt's first paint would make its backing store.
+    if (sharedMemory) {
+        exposeFilter = std::make_unique<ExposeFilter>(window, [this](const QRegion &exposed) { return answerExposure(exposed); });
+        window.windowHandle()->installEventFilter(exposeFilter.get());
+    }
 }
 
 bool X11Presenter::compositorRunning() const
@@ -108,7 +115,10 @@ void X11Presenter::show(const QRect &area, QScreen *)
     composited = compositorRunning();
     shape->setEmpty(window.winId());
     shaped = true;
-    wholeNext = true; // the buffer holds the last animation's end
+    // The buffer holds the last animation's end: an exposure before the
+    // first frame paints this one's.
+    wholeNext = true;
+    frameCurrent = false;
     // A shaped window shows nothing until its first frame; a translucent
     // one shows whatever it held until its first frame is put.
     nothingShown = !composited;
@@ -165,10 +175,13 @@ void X11Presenter::followCompositor()
     }
 }
 
+// Qt's repaint at once where our own path cannot: after exposures that we
+// answered, Qt still counts the window as waiting for its first paint and
+// would take an update() as asked for already.
 void X11Presenter::present(const effectpaint::Frame &frame)
 {
     if (!presentOwn(frame))
-        window.update();
+        window.repaint();
 }
 
 void X11Presenter::hide()
@@ -241,9 +254,12 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
 }
 
 // Puts the exposed part of the frame on screen again, painting it first
-// only when the buffer does not hold it yet.
+// only when the buffer does not hold it yet; false where Qt's repaint must
+// answer.
 bool X11Presenter::answerExposure(const QRegion &exposed)
 {
+    if (!window.isVisible())
+        return false;
     const std::optional<effectpaint::Frame> frame = frames();
     if (!frame)
         return false;
@@ -273,9 +289,6 @@ FrameUpload *X11Presenter::frameUpload()
     }
     nothingShown = false; // a new buffer, not yet put
     wholeNext = true;
-    if (!exposeFilter)
-        exposeFilter = std::make_unique<ExposeFilter>([this](const QRegion &exposed) { return answerExposure(exposed); });
-    window.windowHandle()->installEventFilter(exposeFilter.get());
     return upload.get();
 }
 

@@ -94,6 +94,7 @@ private:
     // clears and puts that and its own. Null: the whole window next time.
     QRect lastDrawn;
     bool wholeNext = true;
+    bool sharedMemory = false; // the server takes frames through MIT-SHM
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
     // The pointer while an effect plays: raw motion on a connection of its
