@@ -380,13 +380,19 @@ namespace {
 // whatever our own code paints, needs none.
 class BlendedPainter {
 public:
-    BlendedPainter(QImage &image, const QRectF &clip) : image(image), clip(clip) {}
+    BlendedPainter(QImage &image, const QRect &area)
+        : image(image), area(area), clip(QPointF(area.topLeft()) / image.devicePixelRatio(),
+                                         QSizeF(area.size()) / image.devicePixelRatio())
+    {
+    }
 
     QPainter &get()
     {
         if (!painter) {
             painter.emplace(&image);
-            painter->setClipRect(clip);
+            // A clip costs on every span: none for the whole image.
+            if (area != image.rect())
+                painter->setClipRect(clip);
             painter->setRenderHint(QPainter::Antialiasing);
         }
         return *painter;
@@ -394,7 +400,8 @@ public:
 
 private:
     QImage &image;
-    QRectF clip; // the image's own pixels
+    QRect area;  // device pixels
+    QRectF clip; // the same in the image's own pixels
     std::optional<QPainter> painter;
 };
 } // namespace
@@ -404,15 +411,19 @@ void paintBlended(QImage &image, const Frame &frame, const QRect &area)
     const QRect part = area & image.rect();
     if (part.isEmpty())
         return;
-    const qsizetype stride = image.bytesPerLine();
-    uchar *bits = image.bits();
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    if (part == image.rect()) {
+        image.fill(0);
+    } else {
+        const qsizetype stride = image.bytesPerLine();
+        uchar *bits = image.bits();
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    }
     const qreal ratio = image.devicePixelRatio();
     const QRectF clip(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio);
     if (!extent(frame).intersects(clip))
         return;
-    BlendedPainter painter(image, clip);
+    BlendedPainter painter(image, part);
     paint(painter.get(), frame);
 }
 
