@@ -18,6 +18,10 @@
 
 #include <xcb/xcb.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 // Answers the window's exposures itself while our own frames are on screen:
 // Qt's handling would paint the widget into a backing store, which it then
@@ -191,6 +195,22 @@ void X11Presenter::hide()
     watching = false;
     exposures->set(window.winId(), true);
     window.hide();
+    releaseMemory();
+}
+
+// Nothing plays until the next start: the frame buffer's pages, what the
+// canvas only needs to learn, and the heap that they leave free go back to
+// the system. The next start paints its first frame whole anyway.
+void X11Presenter::releaseMemory()
+{
+    if (upload)
+        upload->discard();
+    frameCurrent = false;
+    canvas->forget();
+    canvas->trim();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void X11Presenter::paint(QPainter &painter, const effectpaint::Frame &frame)

@@ -61,6 +61,7 @@ private:
     void markWindow();
     bool compositorRunning() const;
     void flush();
+    void releaseMemory();
     void followCompositor();
     bool presentOwn(const effectpaint::Frame &frame);
     bool answerExposure(const QRegion &exposed);
