@@ -255,11 +255,17 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     const QRect changed = changedArea(frame, out->frame());
     if (composited && !wholeNext) {
         out->frame().setDevicePixelRatio(window.devicePixelRatioF());
-        effectpaint::paintBlended(out->frame(), frame, changed);
+        effectpaint::paintBlended(out->frame(), frame, changed, held.get());
         canvas->forget();
     } else {
         drawFrame(out->frame(), frame);
     }
+    if (!composited)
+        held.reset();
+    else if (held)
+        *held = frame;
+    else
+        held = std::make_unique<effectpaint::Frame>(frame);
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
         shape->set(window.winId(), canvas->mask());
