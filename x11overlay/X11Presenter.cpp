@@ -141,21 +141,28 @@ void X11Presenter::show(const QRect &area, QScreen *)
         pointer = std::make_unique<PointerConnection>();
     watching = pointer->ok() && pointer->arm();
     if (watching)
-        pointer->takeEvents(true); // motion from before the start is no news
+        pointer->skipEvents(); // motion from before the start is no news
 }
 
 // Raw motion is selected only while an effect plays, so a resting pointer
-// and an idle overlay cost nothing; a frame reads the pointer only when
-// motion came since the last one: one request a frame at most.
+// and an idle overlay cost nothing. A frame that finds motion asks where the
+// pointer is and goes on; the reply is taken at a later frame, once it is
+// in: no frame waits for the server, and one read is out at most.
 std::optional<QPoint> X11Presenter::pointerMoved()
 {
-    if (!watching || !pointer->takeEvents(true))
+    if (!watching)
         return std::nullopt;
-    ++reads;
-    const std::optional<QPoint> native = pointer->nativePos();
+    const int sent = pointer->readsAhead();
+    const std::optional<QPoint> native = pointer->posWithoutWait();
+    reads += pointer->readsAhead() - sent;
     if (!native)
         return std::nullopt;
     return nativeToLogical(*native, currentScreens());
+}
+
+int X11Presenter::pointerWaits() const
+{
+    return pointer ? pointer->waits() : 0;
 }
 
 void X11Presenter::move(const QRect &area)
