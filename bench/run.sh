@@ -4,7 +4,7 @@
 # RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (pointer-still
 # window, default 60 s; the moving ones a third of it), RINGCAST_BENCH_PARTS
 # (default x11,paint; x11 is start,pointer,anim,memory; moving is the
-# pointer's moving windows alone) and
+# pointer's moving windows alone, locate the "--locate" figure alone) and
 # RINGCAST_BENCH_SIZES (default s1,s2,big: scale 1, scale 2, the largest
 # radius) choose what runs; BENCH_BUILD_DIR moves the build folder.
 set -eu
