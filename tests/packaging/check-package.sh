@@ -60,8 +60,8 @@ for bin in "$tree/usr/bin/ringcast" "$tree/usr/libexec/ringcast/ringcast"; do
     echo "$report" | grep -q "^ Fortify Source functions: \(yes\|no, only unprotected functions found!\|unknown, no protectable libc functions used\)" \
         || fail "hardening-check: Fortify Source functions"
 done
-# Fortify shows on the binary only through calls left to check at run time
-# (see the lintian override); the flag itself is checked on every compile.
+# Fortify shows on a binary only through calls left to check at run time;
+# the flag itself is checked on every compile.
 commands=$build/compile_commands.json
 [ -f "$commands" ] || fail "no compile_commands.json in $build"
 files=$(grep -c '"command":' "$commands" || true)
