@@ -13,7 +13,7 @@ build=${BENCH_BUILD_DIR:-"$root/build-bench"}
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRINGCAST_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ringcast ringcast_keyprobe ringcast_paint_bench ringcast_bench \
-    ringcast_ref_rawmotion ringcast_ref_poll ringcast_ref_frames ringcast_ref_bareqt >/dev/null
+    ringcast_ref_rawmotion ringcast_ref_poll ringcast_ref_frames ringcast_ref_bareqt ringcast_ref_locate >/dev/null
 {
 echo "ringcast $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo

@@ -297,9 +297,9 @@ struct Bench {
             }
     }
 
-    // "ringcast --locate" to the running copy, each run followed by a press,
-    // so that both meet the machine alike; the first press of the start is
-    // not counted.
+    // "ringcast --locate" to the running copy, each run followed by a press
+    // and by the C client's request, so that all three meet the machine
+    // alike; the first press of the start is not counted.
     void locates(int path)
     {
         const QString name = QStringLiteral("locate %1").arg(path);
@@ -316,6 +316,8 @@ struct Bench {
                 s[name].append(located.mapMs);
             if (const Session::Press p = session.press(); p.error.isEmpty())
                 s[name + QStringLiteral(" press")].append(p.mapMs);
+            if (const Session::Press c = session.locate(tool("ringcast_ref_locate")); c.error.isEmpty())
+                s[name + QStringLiteral(" floor")].append(c.mapMs);
         }
         session.stopRingcast();
     }
@@ -414,8 +416,10 @@ void addLocateFigures(Report &r, const Bench &b)
         r.compare(QStringLiteral("ringcast --locate spawned -> MapNotify, to the running copy, %1 (median of %2)")
                       .arg(QLatin1String(kPathNames[path]))
                       .arg(b.s.value(name).size()),
-                  b.m(name), QStringLiteral("the hotkey's presses between them"), b.m(name + QStringLiteral(" press")),
-                  QStringLiteral("ms"), 2, L{{}, 2.0, {}}, b.whyFor(name));
+                  b.m(name),
+                  {{QStringLiteral("the hotkey's presses between them"), b.m(name + QStringLiteral(" press"))},
+                   {QStringLiteral("C client on libxcb, same request"), b.m(name + QStringLiteral(" floor"))}},
+                  QStringLiteral("ms"), 2, L{{}, 3.0, {}}, b.whyFor(name));
     }
 }
 
