@@ -1,5 +1,7 @@
 #include "overlay/EffectPaint.h"
 
+#include "overlay/ParticleSprites.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -156,7 +158,7 @@ void fillRingProfile(QPainter &painter, const QPoint &centre, const QVector<Ring
 
 void paintParticles(QPainter &painter, const Frame &frame)
 {
-    if (!frame.particles)
+    if (!frame.particles || drawParticleSprites(painter, frame))
         return;
     const bool burst = frame.effect == animation::Burst;
     const double reach = burst ? kDiscRadius : kStarOuter;
