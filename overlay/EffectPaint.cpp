@@ -1,17 +1,20 @@
 #include "overlay/EffectPaint.h"
 
 #include "overlay/ParticleSprites.h"
+#include "overlay/RingBand.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
+#include <QTransform>
 #include <QVector>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace effectpaint {
 namespace {
@@ -29,14 +32,6 @@ constexpr double kRainbowHuePerPixel = 1.2;
 constexpr int kGlowCentreAlpha = 255;
 constexpr int kGlowMiddleAlpha = 60;
 constexpr double kProfileStep = 0.25;  // device pixels between the stops of a ring profile
-
-struct RingLook {
-    int radius;
-    double progress;
-    bool glow; // the Red style's gradient under the line
-    QColor outline;
-    QColor tone = QColor(); // the second tone under the line; invalid for none
-};
 
 // 0 while the ring sits at (or outside) the effective radius, towards 1 as
 // it closes in. Bounded so that odd radii can never push an alpha past 255.
@@ -184,10 +179,10 @@ void paintParticles(QPainter &painter, const Frame &frame)
     }
 }
 
-void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
+// The rings of `frame` as they are drawn, largest first, so the smaller
+// rings and their glows lie on top.
+QVector<RingLook> ringLooks(const Frame &frame)
 {
-    const QPoint centre = frame.centre;
-    // Largest ring first, so the smaller rings and their glows lie on top.
     QVector<RingLook> rings;
     for (const RingAt &at : ringsOf(frame)) {
         const int i = at.index, r = at.radius;
@@ -203,6 +198,13 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
         if (frame.outline)
             rings.last().tone = outlineTone(rings.last().outline);
     }
+    return rings;
+}
+
+void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
+{
+    const QPoint centre = frame.centre;
+    const QVector<RingLook> rings = ringLooks(frame);
     if (rings.isEmpty())
         return;
     const bool profile = painter.testRenderHint(QPainter::Antialiasing);
@@ -225,6 +227,12 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
     }
     if (profile)
         fillRingProfile(painter, centre, rings);
+}
+
+// Whether the rings of `frame` go straight into `image`'s pixels.
+bool ownRings(const QImage &image, const Frame &frame)
+{
+    return drawsRings(frame.effect) && image.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
 } // namespace
@@ -375,28 +383,78 @@ QRectF extent(const Frame &frame)
         .adjusted(-kParticleReach, -kParticleReach, kParticleReach, kParticleReach);
 }
 
-void paintBlended(QImage &image, const Frame &frame, const QRect &area)
+namespace {
+// The blended path's painter, begun at its first use with the part of the
+// image it may touch as its clip: a frame that draws nothing there, and
+// whatever our own code paints, needs none.
+class BlendedPainter {
+public:
+    BlendedPainter(QImage &image, const QRect &area)
+        : image(image), area(area), clip(QPointF(area.topLeft()) / image.devicePixelRatio(),
+                                         QSizeF(area.size()) / image.devicePixelRatio())
+    {
+    }
+
+    QPainter &get()
+    {
+        if (!painter) {
+            painter.emplace(&image);
+            // A clip costs on every span: none for the whole image.
+            if (area != image.rect())
+                painter->setClipRect(clip);
+            painter->setRenderHint(QPainter::Antialiasing);
+        }
+        return *painter;
+    }
+
+private:
+    QImage &image;
+    QRect area;  // device pixels
+    QRectF clip; // the same in the image's own pixels
+    std::optional<QPainter> painter;
+};
+} // namespace
+
+void paintBlended(QImage &image, const Frame &frame, const QRect &area, const Frame *held)
 {
+    if (ownRings(image, frame)) {
+        // What the image holds counts only if it is rings too.
+        const bool known = held && drawsRings(held->effect);
+        const RingSet before = known ? RingSet{held->centre, ringLooks(*held)} : RingSet{};
+        paintRingBand(image, {frame.centre, ringLooks(frame)}, area, known ? &before : nullptr);
+        return;
+    }
     const QRect part = area & image.rect();
     if (part.isEmpty())
         return;
-    const qsizetype stride = image.bytesPerLine();
-    uchar *bits = image.bits();
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    if (part == image.rect()) {
+        image.fill(0);
+    } else {
+        const qsizetype stride = image.bytesPerLine();
+        uchar *bits = image.bits();
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    }
     const qreal ratio = image.devicePixelRatio();
-    QPainter painter(&image);
-    painter.setClipRect(QRectF(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio));
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, frame);
+    const QRectF clip(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio);
+    if (!extent(frame).intersects(clip))
+        return;
+    const bool particles = frame.effect == animation::Burst || frame.effect == animation::Fountain;
+    if (particles && drawParticleSprites(image, frame, QTransform::fromScale(ratio, ratio), part))
+        return;
+    BlendedPainter painter(image, part);
+    paint(painter.get(), frame);
 }
 
 void paintBlended(QImage &image, const Frame &frame)
 {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, frame);
+    if (ownRings(image, frame)) {
+        image.fill(Qt::transparent);
+        const RingSet nothing;
+        paintRingBand(image, {frame.centre, ringLooks(frame)}, image.rect(), &nothing);
+        return;
+    }
+    paintBlended(image, frame, image.rect());
 }
 
 } // namespace effectpaint

@@ -277,8 +277,10 @@ struct Bench {
                 const QString name = key(mode, path, size, QLatin1String(style));
                 Helper painter;
                 QString error;
+                // With the outline tone that ringcast draws by default (the
+                // window follows from the radius): the same pixels as ringcast's.
                 const QStringList args{QLatin1String(mode), QLatin1String(kPathArgs[path]), QString::number(size.scale),
-                                       QString::number(size.radius()), QLatin1String(style)};
+                                       QString::number(size.radius()), QLatin1String(style), QStringLiteral("outline")};
                 if (!painter.start(tool("ringcast_ref_frames"), args, session.env(), &error)) {
                     note(name, error);
                     continue;
