@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
+#include <QTransform>
 #include <QVector>
 
 #include <algorithm>
@@ -437,6 +438,9 @@ void paintBlended(QImage &image, const Frame &frame, const QRect &area, const Fr
     const qreal ratio = image.devicePixelRatio();
     const QRectF clip(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio);
     if (!extent(frame).intersects(clip))
+        return;
+    const bool particles = frame.effect == animation::Burst || frame.effect == animation::Fountain;
+    if (particles && drawParticleSprites(image, frame, QTransform::fromScale(ratio, ratio), part))
         return;
     BlendedPainter painter(image, part);
     paint(painter.get(), frame);

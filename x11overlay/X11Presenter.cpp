@@ -8,6 +8,7 @@
 #include "x11overlay/Compositor.h"
 #include "x11overlay/FrameUpload.h"
 
+#include <QCoreApplication>
 #include <QExposeEvent>
 #include <QImage>
 #include <QPainter>
@@ -135,6 +136,11 @@ void X11Presenter::show(const QRect &area, QScreen *)
         window.setFixedSize(area.size());
     window.move(area.topLeft());
     window.show();
+    // Qt asks itself to paint the window it shows; our own frames paint it,
+    // and Qt's paint would make the backing store it then keeps. Qt still
+    // counts the window as to be painted whole should its repaint serve.
+    if (sharedMemory)
+        QCoreApplication::removePostedEvents(&window, QEvent::UpdateRequest);
     // The map goes out before anything is drawn.
     flush();
     if (!pointer)
