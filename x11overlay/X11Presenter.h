@@ -6,10 +6,12 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <utility>
 
 class FrameUpload;
+class QAbstractNativeEventFilter;
 class PointerConnection;
 class QImage;
 class QObject;
@@ -59,6 +61,7 @@ public:
 
 private:
     void markWindow();
+    void settlePlace();
     void followCompositor();
     bool presentOwn(const effectpaint::Frame &frame);
     bool answerExposure(const QRegion &exposed);
@@ -99,4 +102,8 @@ private:
     std::unique_ptr<PointerConnection> pointer;
     bool watching = false;
     int reads = 0;
+    // Where the last frame's own move put the window (logical pixels), until
+    // Qt is told; its ConfigureNotify events are kept from Qt meanwhile.
+    std::optional<QPoint> ownPlace;
+    std::unique_ptr<QAbstractNativeEventFilter> moveFilter;
 };
