@@ -476,7 +476,21 @@ void OverlayPaintTest::paintingNeedsNoWidget()
     effectpaint::paintBlended(painted, frame);
     const QImage shown = overlay.paint();
     QVERIFY(!transparent(shown));
-    QVERIFY(painted == shown);
+    if (effect == animation::Rings) {
+        QVERIFY(painted == shown);
+        return;
+    }
+    // The window's repaint fills each particle with Qt, a frame of our own
+    // blends sprites placed at the nearest 1/32 of a pixel: within a few
+    // levels on the particles' edges.
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = painted.pixel(x, y), b = shown.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(worst <= 10, qPrintable(QString::number(worst)));
 }
 
 QTEST_MAIN(OverlayPaintTest)
