@@ -170,6 +170,11 @@ void X11Presenter::show(const QRect &area, QScreen *)
         window.setFixedSize(area.size());
     window.move(area.topLeft());
     window.show();
+    // Qt asks itself to paint the window it shows; our own frames paint it,
+    // and Qt's paint would make the backing store it then keeps. Qt still
+    // counts the window as to be painted whole should its repaint serve.
+    if (sharedMemory)
+        QCoreApplication::removePostedEvents(&window, QEvent::UpdateRequest);
     // The map goes out before anything is drawn.
     flush();
     if (!pointer)
@@ -327,11 +332,17 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     const QRect changed = changedArea(frame, out->frame());
     if (composited && !wholeNext) {
         out->frame().setDevicePixelRatio(window.devicePixelRatioF());
-        effectpaint::paintBlended(out->frame(), frame, changed);
+        effectpaint::paintBlended(out->frame(), frame, changed, held.get());
         canvas->forget();
     } else {
         drawFrame(out->frame(), frame);
     }
+    if (!composited)
+        held.reset();
+    else if (held)
+        *held = frame;
+    else
+        held = std::make_unique<effectpaint::Frame>(frame);
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
         shape->set(window.winId(), canvas->mask());
