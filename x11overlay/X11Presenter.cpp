@@ -8,10 +8,12 @@
 #include "x11overlay/Compositor.h"
 #include "x11overlay/FrameUpload.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QExposeEvent>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtDebug>
@@ -47,6 +49,37 @@ public:
 private:
     QWidget &widget;
     std::function<bool(const QRegion &)> answer;
+};
+
+// Qt answers a top-level window's ConfigureNotify with a TranslateCoordinates
+// round trip on the GUI thread, before anything else runs. The moves that
+// follow the pointer are ours: their notifications are kept from Qt, which
+// is told the place once, at the end.
+class MoveFilter : public QAbstractNativeEventFilter {
+public:
+    explicit MoveFilter(std::function<bool(const xcb_configure_notify_event_t &)> ours) : ours(std::move(ours))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~MoveFilter() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+    MoveFilter(const MoveFilter &) = delete;
+    MoveFilter &operator=(const MoveFilter &) = delete;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        return event->response_type == XCB_CONFIGURE_NOTIFY
+               && ours(*reinterpret_cast<const xcb_configure_notify_event_t *>(event));
+    }
+
+private:
+    std::function<bool(const xcb_configure_notify_event_t &)> ours;
 };
 } // namespace
 
@@ -117,6 +150,7 @@ qreal X11Presenter::scale() const
 // only by making it anew, which the starter does before it gets here.
 void X11Presenter::show(const QRect &area, QScreen *)
 {
+    settlePlace();
     composited = compositorRunning();
     shape->setEmpty(window.winId());
     shaped = true;
@@ -171,11 +205,40 @@ int X11Presenter::pointerWaits() const
     return pointer ? pointer->waits() : 0;
 }
 
+// Qt's own move writes the window's size hints (a property change, whose
+// notification comes back) and then asks the server where the window went
+// (a round trip): a frame that follows the pointer moves the window itself.
 void X11Presenter::move(const QRect &area)
 {
-    if (window.size() != area.size())
-        window.setFixedSize(area.size());
-    window.move(area.topLeft());
+    QScreen *screen = window.screen();
+    if (window.size() != area.size() || !connection || !screen || !window.isVisible()) {
+        settlePlace();
+        if (window.size() != area.size())
+            window.setFixedSize(area.size());
+        window.move(area.topLeft());
+        return;
+    }
+    // Qt keeps each screen's top-left corner and scales from there.
+    const QPoint origin = screen->geometry().topLeft();
+    const QPointF native = origin + QPointF(area.topLeft() - origin) * screen->devicePixelRatio();
+    const uint32_t place[] = {uint32_t(qRound(native.x())), uint32_t(qRound(native.y()))};
+    if (!moveFilter)
+        moveFilter = std::make_unique<MoveFilter>([this](const xcb_configure_notify_event_t &event) {
+            return ownPlace && event.window == window.winId();
+        });
+    xcb_configure_window(connection, uint32_t(window.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    ownPlace = area.topLeft(); // the frame that follows flushes it
+}
+
+// Qt learns where the window is before anything else moves, sizes or hides
+// it: the one notification of its own that it gets is answered as Qt does.
+void X11Presenter::settlePlace()
+{
+    if (!ownPlace)
+        return;
+    const QPoint place = *ownPlace;
+    ownPlace.reset();
+    window.move(place);
 }
 
 // A compositing manager may come or go at any moment, mid-animation too:
@@ -206,6 +269,7 @@ void X11Presenter::hide()
     if (watching)
         pointer->disarm();
     watching = false;
+    settlePlace();
     exposures->set(window.winId(), true);
     window.hide();
     releaseMemory();

@@ -6,10 +6,12 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <utility>
 
 class FrameUpload;
+class QAbstractNativeEventFilter;
 class PointerConnection;
 class QImage;
 class QObject;
@@ -61,6 +63,7 @@ public:
 
 private:
     void markWindow();
+    void settlePlace();
     bool compositorRunning() const;
     void flush();
     void releaseMemory();
@@ -108,4 +111,8 @@ private:
     std::unique_ptr<PointerConnection> pointer;
     bool watching = false;
     int reads = 0;
+    // Where the last frame's own move put the window (logical pixels), until
+    // Qt is told; its ConfigureNotify events are kept from Qt meanwhile.
+    std::optional<QPoint> ownPlace;
+    std::unique_ptr<QAbstractNativeEventFilter> moveFilter;
 };

@@ -61,6 +61,8 @@ public:
     // The environment of a program drawn at `scale`.
     QProcessEnvironment envAt(double scale) const;
 
+    // The ringcast binary the next start runs.
+    void setRingcast(const QString &path) { ringcastPath = path; }
     // Starts ringcast; ms until it logged "Ringcast started", or nullopt with
     // `error` set.
     std::optional<double> startRingcast(QString *error);

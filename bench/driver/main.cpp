@@ -15,7 +15,13 @@
 // animations), paint (the paint micro-benchmark).
 // RINGCAST_BENCH_SIZES (default s1,s2,big): the animations at scale 1, at
 // scale 2 and at the largest radius.
+// follow (not in the default): the effect following a moving pointer beside
+// a still one (and beside the ringcast binary RINGCAST_BENCH_FOLLOW_WAITING
+// names, whose frames wait for the pointer's reply), and the defaults beside
+// the ringcast binary RINGCAST_BENCH_FOLLOW_REFERENCE names, on a server of
+// its own.
 
+#include "bench/driver/Follow.h"
 #include "bench/driver/Paint.h"
 #include "bench/driver/ProcStats.h"
 #include "bench/driver/Report.h"
@@ -512,6 +518,18 @@ int main(int argc, char **argv)
                 bench.startUp();
             addMemoryFigure(report, bench);
         }
+    }
+    if (wants("follow")) {
+        Session session(QString::fromLocal8Bit(argv[2]), bin + QStringLiteral("/ringcast_keyprobe"));
+        FollowBench follow(session, bin, QString::fromLocal8Bit(argv[2]),
+                           qEnvironmentVariable("RINGCAST_BENCH_FOLLOW_REFERENCE"),
+                           qEnvironmentVariable("RINGCAST_BENCH_FOLLOW_WAITING"));
+        const QString serverError = session.startServer();
+        for (int round = 0; serverError.isEmpty() && round < rounds; ++round) {
+            std::fprintf(stderr, "follow: round %d of %d\n", round + 1, rounds);
+            follow.round(round);
+        }
+        follow.report(report);
     }
     if (wants("paint"))
         addPaintFigures(report, QString::fromLocal8Bit(argv[3]));

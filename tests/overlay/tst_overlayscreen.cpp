@@ -226,10 +226,14 @@ void OverlayScreenTest::ringsFollowThePointer()
         x.movePointer(kPointer.x() + 100 * step, kPointer.y());
         settle(1);
     }
-    int ticks = 0;
-    for (; ticks < 50 && overlay.widget.pos() + overlay.widget.windowPointer() != moved; ++ticks)
+    // Where the server has the window: Qt hears of the place at the end.
+    const auto shownAt = [&] {
+        const std::optional<xsupport::WindowInfo> shown = x.findOverlay();
+        return shown ? shown->geometry.topLeft() + overlay.widget.windowPointer() : QPoint(-1, -1);
+    };
+    for (int ticks = 0; ticks < 50 && shownAt() != moved; ++ticks)
         settle(1);
-    QCOMPARE(overlay.widget.pos() + overlay.widget.windowPointer(), moved);
+    QCOMPARE(shownAt(), moved);
     QVERIFY(overlay.widget.animating());
     QVERIFY(overlay.widget.radius() < 90); // the same animation, not restarted
     const int reads = presenter.pointerReads();
@@ -248,6 +252,11 @@ void OverlayScreenTest::ringsFollowThePointer()
         return true;
     };
     QVERIFY(QTest::qWaitFor([&] { return !onlyDesktop(x.grab(after)) && onlyDesktop(x.grab(before)); }, 5000));
+    // A start at the first place again: Qt knows where the window went.
+    overlay.widget.startAnimation(kPointer);
+    overlay.widget.tickTimer()->stop();
+    QVERIFY(QTest::qWaitFor([&] { return shownAt() == kPointer; }, 5000));
+    QCOMPARE(overlay.widget.pos() + overlay.widget.windowPointer(), kPointer);
 }
 
 QTEST_MAIN(OverlayScreenTest)
