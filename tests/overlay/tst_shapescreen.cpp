@@ -141,31 +141,32 @@ void ShapeScreenTest::stopCompositor()
 
 QString ShapeScreenTest::checkRings(const QRect &area, const Rings &rings, bool blended)
 {
-    QImage screen;
     const auto expected = [&](int radius, int alpha) {
         const QPoint top = rings.top(radius);
         return blended ? whiteOver(alpha, desktopAt(area.topLeft() + top)) : kWhite;
     };
-    const auto ringsShown = [&] {
-        screen = x.grab(area);
+    const auto faultIn = [&](const QImage &screen) -> QString {
         for (const auto &[radius, alpha] : Rings::radiusAndAlpha)
             if (!near(screen.pixel(rings.top(radius)), expected(radius, alpha)))
-                return false;
-        return true;
+                return QStringLiteral("no rings: ") + describe(screen, rings.top(60));
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                const QPoint at(x, y);
+                const QRgb pixel = screen.pixel(at);
+                const QRgb below = desktopAt(area.topLeft() + at);
+                // Shaped: nothing but the desktop and opaque white, so no dark rim.
+                const bool allowed = rings.onRing(at) ? blended || pixel == kWhite || pixel == below : pixel == below;
+                if (!allowed)
+                    return describe(screen, at) + QStringLiteral(" over ") + QString::number(below, 16);
+            }
+        return QString();
     };
-    if (!QTest::qWaitFor(ringsShown, 5000))
-        return QStringLiteral("no rings: ") + describe(screen, rings.top(60));
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x) {
-            const QPoint at(x, y);
-            const QRgb pixel = screen.pixel(at);
-            const QRgb below = desktopAt(area.topLeft() + at);
-            // Shaped: nothing but the desktop and opaque white, so no dark rim.
-            const bool allowed = rings.onRing(at) ? blended || pixel == kWhite || pixel == below : pixel == below;
-            if (!allowed)
-                return describe(screen, at) + QStringLiteral(" over ") + QString::number(below, 16);
-        }
-    return QString();
+    // A compositing manager that has just gone leaves its last picture until
+    // the server has repainted what it covered: the screen must settle.
+    QString fault;
+    if (QTest::qWaitFor([&] { return (fault = faultIn(x.grab(area))).isEmpty(); }, 5000))
+        return QString();
+    return fault;
 }
 
 void ShapeScreenTest::whiteRingsOnWhiteShowDark_data()
