@@ -8,7 +8,7 @@
 using testsupport::RingcastProcess;
 
 // Nothing is drawn over a lock screen: with a locker holding the keyboard
-// (a stand-in's grabs, or i3lock itself), double-tap Ctrl and --locate play
+// (a stand-in's grabs, i3lock or xsecurelock), double-tap Ctrl and --locate play
 // nothing and say why; once the locker has gone, both play again.
 
 namespace {
@@ -18,18 +18,22 @@ const char kStarted[] = "Animation started at position:";
 const char kDoubleTapHeld[] = "Double-tap Ctrl ignored: another program holds the keyboard grab";
 const char kLocateHeld[] = "Locate request ignored: another program holds the keyboard grab";
 
-// A screen locker: our stand-in's grabs on a screen-sized window, or i3lock.
+// A screen locker: our stand-in's grabs on a screen-sized window, or a real
+// locker (`program`), which counts as locked once its keyboard grab holds.
 class Locker {
 public:
-    Locker(xsupport::XConnection &x, bool real) : x(x)
+    Locker(xsupport::XConnection &x, const QString &program = {}) : x(x)
     {
-        if (real) {
-            i3lock.start(QStringLiteral("i3lock"), {QStringLiteral("-n")});
-            locked = i3lock.waitForStarted(5000) && x.waitForClient("i3lock", 5000).has_value();
-            // Its grabs come right after its window.
+        if (!program.isEmpty()) {
+            QStringList arguments;
+            if (program == QLatin1String("i3lock"))
+                arguments << QStringLiteral("-n"); // stays in the foreground, to be ended
+            real.start(program, arguments);
+            locked = real.waitForStarted(5000);
             QDeadlineTimer deadline(testsupport::scaledTimeout(5000));
-            while (locked && xsupport::canGrabKey("z", 0) && !deadline.hasExpired())
+            while (locked && keyboardFree() && !deadline.hasExpired())
                 QThread::msleep(10);
+            locked = locked && !keyboardFree();
             return;
         }
         window = x.createWindow(kScreen, true);
@@ -40,9 +44,9 @@ public:
     bool ok() const { return locked; }
     void end()
     {
-        if (i3lock.state() != QProcess::NotRunning) {
-            i3lock.kill();
-            i3lock.waitForFinished(3000);
+        if (real.state() != QProcess::NotRunning) {
+            real.kill();
+            real.waitForFinished(3000);
         }
         if (window != 0) {
             x.ungrab();
@@ -52,8 +56,17 @@ public:
     }
 
 private:
+    // Whether this test could take the keyboard now: not while a locker holds it.
+    bool keyboardFree()
+    {
+        const bool free = x.grabKeyboard(x.rootWindow());
+        if (free)
+            x.ungrab();
+        return free;
+    }
+
     xsupport::XConnection &x;
-    QProcess i3lock;
+    QProcess real;
     unsigned long window = 0;
     bool locked = false;
 };
@@ -110,21 +123,27 @@ bool LockScreenTest::doubleTapPlays(int tries)
 
 void LockScreenTest::runningCopy_data()
 {
-    QTest::addColumn<bool>("i3lock");
-    QTest::newRow("a locker's stand-in") << false;
-    QTest::newRow("i3lock") << true;
+    QTest::addColumn<QString>("locker");
+    QTest::newRow("a locker's stand-in") << QString();
+    for (const char *program : {"i3lock", "xsecurelock"})
+        QTest::newRow(program) << QString::fromLatin1(program);
 }
 
 void LockScreenTest::runningCopy()
 {
-    QFETCH(bool, i3lock);
+    QFETCH(QString, locker);
+    if (!locker.isEmpty() && QStandardPaths::findExecutable(locker).isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL(qPrintable(locker + " is not installed"));
+        QSKIP("the locker is not installed");
+    }
     x.movePointer(640, 512);
     ringcast = std::make_unique<RingcastProcess>();
     QVERIFY(ringcast->waitForLine("Ringcast started"));
     QVERIFY(doubleTapPlays(20));
 
-    Locker locker(x, i3lock);
-    QVERIFY(locker.ok());
+    Locker lock(x, locker);
+    QVERIFY(lock.ok());
     QTest::qWait(500); // a new double tap, not the third tap of the last
     int from = ringcast->lines().size();
     x.tap({"Control_L"});
@@ -137,7 +156,7 @@ void LockScreenTest::runningCopy()
     QVERIFY(ringcast->lines().mid(from).filter(kStarted).isEmpty());
     QVERIFY(!x.findOverlay());
 
-    locker.end();
+    lock.end();
     QTest::qWait(500);
     QVERIFY(doubleTapPlays(3));
     from = ringcast->lines().size();
@@ -151,8 +170,8 @@ void LockScreenTest::runningCopy()
 void LockScreenTest::locateOnItsOwn()
 {
     {
-        Locker locker(x, false);
-        QVERIFY(locker.ok());
+        Locker lock(x);
+        QVERIFY(lock.ok());
         RingcastProcess locate({"--locate"});
         QCOMPARE(locate.waitForExit(testsupport::scaledTimeout(10000)), 0);
         QCOMPARE(locate.countLines(kLocateHeld), 1);

@@ -111,6 +111,11 @@ QList<WindowInfo> XConnection::topLevelWindows() const
     return result;
 }
 
+unsigned long XConnection::rootWindow() const
+{
+    return DefaultRootWindow(display);
+}
+
 QRect XConnection::screenGeometry() const
 {
     const int screen = DefaultScreen(display);

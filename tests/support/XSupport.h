@@ -47,6 +47,7 @@ public:
     QList<WindowInfo> topLevelWindows() const;
     // The default screen's root window, in X pixels.
     QRect screenGeometry() const;
+    unsigned long rootWindow() const;
     // The overlay (the mapped override-redirect window that refuses a shadow),
     // if one is shown.
     std::optional<WindowInfo> findOverlay() const;
