@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRgba64>
 #include <QTransform>
 
@@ -49,13 +48,12 @@ bool rectangleClip(QPainter &painter, QRect *clip)
     *clip = static_cast<const QImage *>(painter.device())->rect();
     if (!painter.hasClipping())
         return true;
-    const QPainterPath path = painter.clipPath();
-    QPainterPath box;
-    box.addRect(path.boundingRect());
-    if (path != box)
+    // The region rounds the clip to whole frame pixels: it only tells a
+    // rectangle. The bounding rectangle is the clip's own.
+    if (painter.clipRegion().rectCount() != 1)
         return false;
     // As the raster engine clips to a rectangle: its edges rounded.
-    const QRectF r = painter.deviceTransform().mapRect(path.boundingRect());
+    const QRectF r = painter.deviceTransform().mapRect(painter.clipBoundingRect());
     *clip &= QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
     return true;
 }

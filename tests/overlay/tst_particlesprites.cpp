@@ -135,7 +135,8 @@ void ParticleSpritesTest::likeQtsFill()
     ours.fill(kBackground);
     QImage qt = ours;
     const bool whole = layout != CutByArea;
-    const QRect area = whole ? ours.rect() : QRect(QPoint(50, 50) * scale, QSize(100, 100) * scale);
+    // At scale 2 an odd edge lies half way through a frame pixel.
+    const QRect area = whole ? ours.rect() : QRect(QPoint(50, 50) * scale + QPoint(1, -1), QSize(100, 100) * scale + QSize(-1, 1));
     if (whole)
         effectpaint::paintBlended(ours, frame);
     else
