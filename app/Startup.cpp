@@ -313,7 +313,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
     connectSettingsRequests(keyFilter.get(), dialog.get(), &parts, watcher.get());
     connectSettingsFile(watcher.get(), &parts);
     const auto notifier = firstRunNotice(watcher.get(), parts.current());
-    app.installEventFilter(keyFilter.get());
+    keyFilter->followFocus();
     hotkeyListener->start();
     qDebug() << "Ringcast started";
     return app.exec();

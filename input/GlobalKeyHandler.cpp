@@ -3,6 +3,8 @@
 #include "x11/PointerNow.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QtDebug>
 
@@ -25,6 +27,17 @@ GlobalKeyHandler::~GlobalKeyHandler() = default;
 void GlobalKeyHandler::setPointerSource(std::function<trigger::Pointer()> source)
 {
     pointer = std::move(source);
+}
+
+void GlobalKeyHandler::followFocus()
+{
+    // Installing again on a window that has the filter keeps one.
+    const auto watch = [this](QWindow *window) {
+        if (window)
+            window->installEventFilter(this);
+    };
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, watch);
+    watch(QGuiApplication::focusWindow());
 }
 
 bool GlobalKeyHandler::eventFilter(QObject *watched, QEvent *event)

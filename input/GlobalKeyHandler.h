@@ -8,9 +8,11 @@
 
 class QKeyEvent;
 
-// Application-wide key filter for the program's own windows: Ctrl starts the
-// effect at the pointer, through the overlay's entry, and Ctrl+Shift+S asks
-// for the settings.
+// Key filter for the program's own windows: Ctrl starts the effect at the
+// pointer, through the overlay's entry, and Ctrl+Shift+S asks for the
+// settings. Installed on the windows that take the keyboard focus
+// (followFocus), it sees their key events and nothing else: an
+// application-wide filter would be called for every timer event too.
 class GlobalKeyHandler : public QObject {
     Q_OBJECT
 
@@ -19,6 +21,11 @@ public:
     ~GlobalKeyHandler() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Filters the key events of every window of the application that gets
+    // the keyboard focus from now on, and of the one that has it: key events
+    // go to the focus window first.
+    void followFocus();
 
     // Test seam: where the pointer is at a Ctrl press.
     void setPointerSource(std::function<trigger::Pointer()> source);

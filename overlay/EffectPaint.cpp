@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace effectpaint {
 namespace {
@@ -375,28 +376,62 @@ QRectF extent(const Frame &frame)
         .adjusted(-kParticleReach, -kParticleReach, kParticleReach, kParticleReach);
 }
 
+namespace {
+// The blended path's painter, begun at its first use with the part of the
+// image it may touch as its clip: a frame that draws nothing there, and
+// whatever our own code paints, needs none.
+class BlendedPainter {
+public:
+    BlendedPainter(QImage &image, const QRect &area)
+        : image(image), area(area), clip(QPointF(area.topLeft()) / image.devicePixelRatio(),
+                                         QSizeF(area.size()) / image.devicePixelRatio())
+    {
+    }
+
+    QPainter &get()
+    {
+        if (!painter) {
+            painter.emplace(&image);
+            // A clip costs on every span: none for the whole image.
+            if (area != image.rect())
+                painter->setClipRect(clip);
+            painter->setRenderHint(QPainter::Antialiasing);
+        }
+        return *painter;
+    }
+
+private:
+    QImage &image;
+    QRect area;  // device pixels
+    QRectF clip; // the same in the image's own pixels
+    std::optional<QPainter> painter;
+};
+} // namespace
+
 void paintBlended(QImage &image, const Frame &frame, const QRect &area)
 {
     const QRect part = area & image.rect();
     if (part.isEmpty())
         return;
-    const qsizetype stride = image.bytesPerLine();
-    uchar *bits = image.bits();
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    if (part == image.rect()) {
+        image.fill(0);
+    } else {
+        const qsizetype stride = image.bytesPerLine();
+        uchar *bits = image.bits();
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memset(bits + y * stride + part.left() * 4, 0, size_t(part.width()) * 4);
+    }
     const qreal ratio = image.devicePixelRatio();
-    QPainter painter(&image);
-    painter.setClipRect(QRectF(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio));
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, frame);
+    const QRectF clip(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio);
+    if (!extent(frame).intersects(clip))
+        return;
+    BlendedPainter painter(image, part);
+    paint(painter.get(), frame);
 }
 
 void paintBlended(QImage &image, const Frame &frame)
 {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, frame);
+    paintBlended(image, frame, image.rect());
 }
 
 } // namespace effectpaint

@@ -124,7 +124,9 @@ void ShapedCanvas::paint(QImage &image, const Frame &frame)
     if (frame.effect == animation::Burst || frame.effect == animation::Fountain) {
         drawParticles(image, frame);
     } else {
-        QPainter painter(&image);
+        // Begun only for a line left to Qt: a painter costs more to make than
+        // most frames cost to paint.
+        QPainter painter;
         effectpaint::paint(
             painter, frame,
             [this, &image](QPainter &p, const QRect &box, const QColor &color, double width) {
@@ -241,16 +243,15 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
 {
     const LineKey key{image.size(), image.devicePixelRatio(),
                       box.topLeft() + QPoint(box.width() / 2, box.height() / 2)};
-    if (lineKey != key || scratch.isNull()) {
+    if (lineKey != key) {
         lines.clear();
         lineKey = key;
-        scratch = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
-        scratch.setDevicePixelRatio(image.devicePixelRatio());
     }
     const int radius = box.width() / 2, lineId = 2 * radius + (width > kLineWidth ? 1 : 0);
     auto found = lines.find(lineId);
     if (found != lines.end())
         return found->second;
+    scratchFor(image);
     // The stroke stays within its circle's box and the pen's half width:
     // only that part of the scratch image is cleared and read.
     const double ratio = scratch.devicePixelRatio(), reach = width / 2 + kSlack;
@@ -405,14 +406,28 @@ void ShapedCanvas::fillGlows(QImage &image, const std::vector<Glow> &glows)
     }
 }
 
+void ShapedCanvas::scratchFor(const QImage &image)
+{
+    if (scratch.size() == image.size() && scratch.devicePixelRatio() == image.devicePixelRatio())
+        return;
+    scratch = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(image.devicePixelRatio());
+}
+
+void ShapedCanvas::trim()
+{
+    scratch = QImage();
+}
+
 // The pixels, a span a row, that Qt's fill of the circle in `box` covers
 // without antialiasing, learnt from one fill; a few radii are kept.
 const ShapedCanvas::Disc &ShapedCanvas::disc(const QImage &image, const QRect &box)
 {
-    line(image, box, kLineWidth); // the scratch image, for this geometry
+    line(image, box, kLineWidth); // the lines, for this geometry
     const int radius = box.width() / 2;
     if (auto found = discs.find(radius); found != discs.end())
         return found->second;
+    scratchFor(image);
     // Qt's fill stays within the circle's box.
     const double ratio = scratch.devicePixelRatio();
     const QRect area = QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect().adjusted(-1, -1, 1, 1)
@@ -454,6 +469,8 @@ void ShapedCanvas::drawLine(QImage &image, QPainter &painter, const QRect &box, 
 {
     const Line &learnt = line(image, box, width);
     if (!learnt.ours) {
+        if (!painter.isActive())
+            painter.begin(&image);
         strokeLine(painter, box, color, width);
         return;
     }

@@ -39,6 +39,9 @@ public:
     const QImage &mask() const { return shapeMask; }
     // The next image holds anything: it is cleared whole.
     void forget() { known = nullptr; }
+    // Frees what only learning needs (an image of the window's size), for
+    // while nothing plays; what was learnt stays.
+    void trim();
 
 private:
     struct Span {
@@ -61,6 +64,7 @@ private:
     void markRing(const QPointF &centre, double inner, double outer);
     void keepOpaque(QImage &image);
     const Line &line(const QImage &image, const QRect &box, double width);
+    void scratchFor(const QImage &image);
     void drawLine(QImage &image, QPainter &painter, const QRect &box, const QColor &color, double width);
     void fillGlows(QImage &image, const std::vector<Glow> &glows);
     struct Disc {

@@ -113,6 +113,7 @@ ManagerWatch::ManagerWatch()
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(QX11Info::appScreen());
     selection = x11::internAtom(connection, name.constData());
     selectionNotify = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    owned = compositor::running();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -127,15 +128,21 @@ bool ManagerWatch::nativeEventFilter(const QByteArray &eventType, void *message,
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) == selectionNotify
-        && reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event)->selection == selection)
+    if ((event->response_type & 0x7f) != selectionNotify)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+    if (notify->selection == selection) {
         ++count;
+        // Gone with its window or its client: no owner.
+        owned = notify->owner != XCB_NONE;
+    }
     return false;
 }
 
+ExposureReports::ExposureReports() : connection(qtConnection()) {}
+
 void ExposureReports::set(unsigned long window, bool on)
 {
-    xcb_connection_t *connection = qtConnection();
     if (!connection)
         return;
     if (window != target) {
@@ -153,6 +160,8 @@ void ExposureReports::set(unsigned long window, bool on)
     reported = on;
 }
 
+WindowShape::WindowShape() : connection(shapeConnection()) {}
+
 WindowShape::~WindowShape()
 {
     release();
@@ -160,7 +169,6 @@ WindowShape::~WindowShape()
 
 void WindowShape::release()
 {
-    xcb_connection_t *connection = qtConnection();
     if (connection && bitmap) {
         xcb_free_gc(connection, gc);
         xcb_free_pixmap(connection, bitmap);
@@ -175,7 +183,6 @@ void WindowShape::ensureBitmap(unsigned long window, const QSize &size)
     if (bitmap && window == target && size == bitmapSize)
         return;
     release();
-    xcb_connection_t *connection = qtConnection();
     bitmap = xcb_generate_id(connection);
     gc = xcb_generate_id(connection);
     xcb_create_pixmap(connection, 1, bitmap, xcb_window_t(window), uint16_t(size.width()), uint16_t(size.height()));
@@ -186,7 +193,6 @@ void WindowShape::ensureBitmap(unsigned long window, const QSize &size)
 
 void WindowShape::set(unsigned long window, const QImage &mask)
 {
-    xcb_connection_t *connection = shapeConnection();
     if (!connection || mask.isNull())
         return;
     QByteArray data = serverBitmap(connection, mask);
@@ -203,7 +209,6 @@ void WindowShape::set(unsigned long window, const QImage &mask)
 
 void WindowShape::setEmpty(unsigned long window)
 {
-    xcb_connection_t *connection = shapeConnection();
     if (!connection)
         return;
     setRectangles(connection, window);
@@ -212,7 +217,6 @@ void WindowShape::setEmpty(unsigned long window)
 
 void WindowShape::clear(unsigned long window)
 {
-    xcb_connection_t *connection = shapeConnection();
     if (!connection)
         return;
     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window), 0, 0,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QImage;
+struct xcb_connection_t;
 
 // The overlay's dealings with the X server, on Qt's own connection so that
 // they stay in order with Qt's requests for the same window: whether a
@@ -33,10 +34,13 @@ void refuseShadow(unsigned long window);
 // anything moves it.
 void announce(unsigned long window);
 
-// Counts the changes of the compositing manager (the owner of Qt's screen's
-// _NET_WM_CM_S<screen> selection) from the XFixes events that Qt selects for
-// that selection and reads anyway: no request of our own. Without X or
-// XFixes the count never moves.
+// Follows the compositing manager (the owner of Qt's screen's
+// _NET_WM_CM_S<screen> selection) through the XFixes events that Qt selects
+// for that selection and reads anyway: no request of our own, and nothing
+// asked of Qt per frame. The events reach this filter as Qt reads them, so
+// the answer is Qt's own. Without X the count never moves and a manager is
+// taken as running; without XFixes the count never moves and running()
+// asks Qt each time.
 class ManagerWatch : public QAbstractNativeEventFilter {
 public:
     ManagerWatch();
@@ -45,12 +49,15 @@ public:
     ManagerWatch &operator=(const ManagerWatch &) = delete;
 
     int changes() const { return count; }
+    // As compositor::running() answers.
+    bool running() const { return selectionNotify ? owned : compositor::running(); }
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 private:
     uint8_t selectionNotify = 0; // the event's type; 0 without XFixes
     uint32_t selection = 0;
     int count = 0;
+    bool owned = true;
 };
 
 // Whether the X server reports a window's exposures to Qt. A shaped window
@@ -58,12 +65,15 @@ private:
 // put whole anyway, each report only wakes two threads for nothing.
 class ExposureReports {
 public:
+    ExposureReports();
+
     // Queues the change for `window`, if it is one; the first call for a
     // window reads the event mask that Qt gave it (one round trip). Does
     // nothing without X or without that mask.
     void set(unsigned long window, bool on);
 
 private:
+    xcb_connection_t *connection; // Qt's, null without X
     unsigned long target = 0;
     unsigned int qtMask = 0;
     bool known = false;
@@ -75,7 +85,7 @@ private:
 // requests without flushing, and do nothing where the server cannot shape.
 class WindowShape {
 public:
-    WindowShape() = default;
+    WindowShape();
     ~WindowShape();
     Q_DISABLE_COPY(WindowShape)
 
@@ -91,6 +101,7 @@ private:
     void ensureBitmap(unsigned long window, const QSize &size);
     void release();
 
+    xcb_connection_t *connection; // Qt's where it can shape, else null
     unsigned long target = 0; // the window the bitmap was made for
     unsigned int bitmap = 0;
     unsigned int gc = 0;

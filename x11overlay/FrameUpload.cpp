@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 
@@ -93,6 +94,21 @@ FrameUpload::~FrameUpload()
     xcb_shm_detach(c, segment);
     xcb_flush(c);
     shmdt(memory);
+}
+
+void FrameUpload::discard()
+{
+    auto *c = static_cast<xcb_connection_t *>(connection);
+    if (pendingRead)
+        xcb_discard_reply(c, pendingRead);
+    pendingRead = 0;
+    putsSinceFence = 0;
+    XcbPtr<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // The segment's pages go, for the server's mapping too; touched again,
+    // they come back as zeros.
+    const size_t bytes = size_t(image.bytesPerLine()) * size_t(image.height());
+    if (madvise(memory, bytes, MADV_REMOVE) != 0)
+        madvise(memory, bytes, MADV_DONTNEED);
 }
 
 QImage &FrameUpload::frame()

@@ -34,6 +34,10 @@ public:
     // window; the caller flushes.
     void put();
     void put(const QRect &area);
+    // Gives the buffer's memory back to the system while the window is
+    // hidden, once the server has read every put sent; what the buffer then
+    // holds is undefined (zeros): the next frame paints it whole.
+    void discard();
 
 private:
     FrameUpload() = default;

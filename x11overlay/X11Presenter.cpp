@@ -16,27 +16,35 @@
 #include <QtDebug>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
 
+#include <xcb/xcb.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
-// While our own frames are on screen, Qt's backing store holds an old frame,
-// which Qt puts back where the window is exposed: the present frame follows
-// it there once Qt is done. Qt's own handling keeps its idea of the window's
-// state, which its repaint needs. A shaped window is exposed wherever its
-// shape grows, every frame. The answer is queued on the filter itself, so
-// none outlives it.
+// Answers the window's exposures itself while our own frames are on screen:
+// Qt's handling would paint the widget into a backing store, which it then
+// keeps, only for the present frame to be put over it. Qt's idea of the
+// window's state (mapped), which its repaint needs, is kept as Qt keeps it.
+// Where `answer` cannot answer, Qt handles the exposure.
 class ExposeFilter : public QObject {
 public:
-    explicit ExposeFilter(std::function<bool(const QRegion &)> answer) : answer(std::move(answer)) {}
+    ExposeFilter(QWidget &widget, std::function<bool(const QRegion &)> answer)
+        : widget(widget), answer(std::move(answer))
+    {
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
-            QMetaObject::invokeMethod(
-                this, [this, region = static_cast<QExposeEvent *>(event)->region()] { answer(region); },
-                Qt::QueuedConnection);
-        return false;
+        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
+            return false;
+        widget.setAttribute(Qt::WA_Mapped);
+        return answer(static_cast<QExposeEvent *>(event)->region());
     }
 
 private:
+    QWidget &widget;
     std::function<bool(const QRegion &)> answer;
 };
 } // namespace
@@ -44,7 +52,7 @@ private:
 PresenterFactory X11Presenter::factory(std::function<bool()> compositorCheck)
 {
     return [check = std::move(compositorCheck)](QWidget &window, FrameSource frames) {
-        return std::make_unique<X11Presenter>(window, std::move(frames), check ? check : compositor::running);
+        return std::make_unique<X11Presenter>(window, std::move(frames), check);
     };
 }
 
@@ -52,6 +60,7 @@ X11Presenter::X11Presenter(QWidget &window, FrameSource frames, std::function<bo
     : window(window),
       frames(std::move(frames)),
       compositorCheck(std::move(compositorCheck)),
+      connection(x11::qtConnection()),
       managerWatch(std::make_unique<compositor::ManagerWatch>()),
       shape(std::make_unique<compositor::WindowShape>()),
       canvas(std::make_unique<effectpaint::ShapedCanvas>()),
@@ -72,8 +81,24 @@ void X11Presenter::markWindow()
     QXcbWindowFunctions::setWmWindowType(window.windowHandle(), QXcbWindowFunctions::Dnd);
     compositor::refuseShadow(window.winId());
     compositor::canShape(); // warns at start-up, once, if it cannot
-    qDebug() << (FrameUpload::available() ? "Frame path: shared memory (MIT-SHM)"
-                                          : "Frame path: Qt's repaint (no usable MIT-SHM)");
+    sharedMemory = FrameUpload::available();
+    qDebug() << (sharedMemory ? "Frame path: shared memory (MIT-SHM)" : "Frame path: Qt's repaint (no usable MIT-SHM)");
+    // From the first map on: Qt's first paint would make its backing store.
+    if (sharedMemory) {
+        exposeFilter = std::make_unique<ExposeFilter>(window, [this](const QRegion &exposed) { return answerExposure(exposed); });
+        window.windowHandle()->installEventFilter(exposeFilter.get());
+    }
+}
+
+bool X11Presenter::compositorRunning() const
+{
+    return compositorCheck ? compositorCheck() : managerWatch->running();
+}
+
+void X11Presenter::flush()
+{
+    if (connection)
+        xcb_flush(connection);
 }
 
 qreal X11Presenter::scale() const
@@ -91,10 +116,13 @@ qreal X11Presenter::scale() const
 // only by making it anew, which the starter does before it gets here.
 void X11Presenter::show(const QRect &area, QScreen *)
 {
-    composited = compositorCheck();
+    composited = compositorRunning();
     shape->setEmpty(window.winId());
     shaped = true;
-    wholeNext = true; // the buffer holds the last animation's end
+    // The buffer holds the last animation's end: an exposure before the
+    // first frame paints this one's.
+    wholeNext = true;
+    frameCurrent = false;
     // A shaped window shows nothing until its first frame; a translucent
     // one shows whatever it held until its first frame is put.
     nothingShown = !composited;
@@ -108,7 +136,7 @@ void X11Presenter::show(const QRect &area, QScreen *)
     window.move(area.topLeft());
     window.show();
     // The map goes out before anything is drawn.
-    x11::flush();
+    flush();
     if (!pointer)
         pointer = std::make_unique<PointerConnection>();
     watching = pointer->ok() && pointer->arm();
@@ -143,7 +171,7 @@ void X11Presenter::move(const QRect &area)
 void X11Presenter::followCompositor()
 {
     const bool wasShaped = shaped;
-    composited = compositorCheck();
+    composited = compositorRunning();
     shaped = !composited;
     if (composited && wasShaped) {
         shape->clear(window.winId());
@@ -151,10 +179,13 @@ void X11Presenter::followCompositor()
     }
 }
 
+// Qt's repaint at once where our own path cannot: after exposures that we
+// answered, Qt still counts the window as waiting for its first paint and
+// would take an update() as asked for already.
 void X11Presenter::present(const effectpaint::Frame &frame)
 {
     if (!presentOwn(frame))
-        window.update();
+        window.repaint();
 }
 
 void X11Presenter::hide()
@@ -164,6 +195,22 @@ void X11Presenter::hide()
     watching = false;
     exposures->set(window.winId(), true);
     window.hide();
+    releaseMemory();
+}
+
+// Nothing plays until the next start: the frame buffer's pages, what the
+// canvas only needs to learn, and the heap that they leave free go back to
+// the system. The next start paints its first frame whole anyway.
+void X11Presenter::releaseMemory()
+{
+    if (upload)
+        upload->discard();
+    frameCurrent = false;
+    canvas->forget();
+    canvas->trim();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void X11Presenter::paint(QPainter &painter, const effectpaint::Frame &frame)
@@ -221,15 +268,18 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     else
         out->put(changed);
     wholeNext = false;
-    x11::flush();
+    flush();
     frameCurrent = true;
     return true;
 }
 
 // Puts the exposed part of the frame on screen again, painting it first
-// only when the buffer does not hold it yet.
+// only when the buffer does not hold it yet; false where Qt's repaint must
+// answer.
 bool X11Presenter::answerExposure(const QRegion &exposed)
 {
+    if (!window.isVisible())
+        return false;
     const std::optional<effectpaint::Frame> frame = frames();
     if (!frame)
         return false;
@@ -238,7 +288,7 @@ bool X11Presenter::answerExposure(const QRegion &exposed)
     const qreal ratio = window.devicePixelRatioF();
     const QRectF area(exposed.boundingRect());
     upload->put(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
-    x11::flush();
+    flush();
     return true;
 }
 
@@ -259,9 +309,6 @@ FrameUpload *X11Presenter::frameUpload()
     }
     nothingShown = false; // a new buffer, not yet put
     wholeNext = true;
-    if (!exposeFilter)
-        exposeFilter = std::make_unique<ExposeFilter>([this](const QRegion &exposed) { return answerExposure(exposed); });
-    window.windowHandle()->installEventFilter(exposeFilter.get());
     return upload.get();
 }
 

@@ -14,6 +14,7 @@ class PointerConnection;
 class QImage;
 class QObject;
 class QRegion;
+struct xcb_connection_t;
 namespace compositor {
 class ExposureReports;
 class ManagerWatch;
@@ -34,7 +35,8 @@ class X11Presenter : public OverlayPresenter {
 public:
     // `compositorCheck`, asked at each start and each frame: whether a
     // compositing manager blends the window; null for the real one's
-    // answer. Tests play the shaped path without X with it.
+    // answer, followed from the events Qt reads. Tests play the shaped path
+    // without X with it.
     static PresenterFactory factory(std::function<bool()> compositorCheck = {});
 
     X11Presenter(QWidget &window, FrameSource frames, std::function<bool()> compositorCheck);
@@ -57,6 +59,9 @@ public:
 
 private:
     void markWindow();
+    bool compositorRunning() const;
+    void flush();
+    void releaseMemory();
     void followCompositor();
     bool presentOwn(const effectpaint::Frame &frame);
     bool answerExposure(const QRegion &exposed);
@@ -67,6 +72,7 @@ private:
     QWidget &window;
     FrameSource frames;
     std::function<bool()> compositorCheck;
+    xcb_connection_t *connection; // Qt's, null without X
 
     bool composited = true;
     bool shaped = false;       // the window's shape is set: empty before a start's first frame
@@ -89,6 +95,7 @@ private:
     // clears and puts that and its own. Null: the whole window next time.
     QRect lastDrawn;
     bool wholeNext = true;
+    bool sharedMemory = false; // the server takes frames through MIT-SHM
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
     // The pointer while an effect plays: raw motion on a connection of its

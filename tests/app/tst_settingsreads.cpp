@@ -77,6 +77,15 @@ void drive(const testsupport::TempConfig *config)
         later(settleMs(), [] {
             counts.perExternalSave = reads.exchange(0);
             auto *window = new QWidget;
+            // Keys reach the key filter through the window that has the focus.
+            // Its going is no last window closed.
+            window->setAttribute(Qt::WA_QuitOnClose, false);
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window))
+                return QCoreApplication::exit(1);
+            window->activateWindow();
+            if (!QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }))
+                return QCoreApplication::exit(1);
             later(0, [] {
                 SettingsDialog *dialog = openDialog();
                 if (!dialog)
@@ -86,7 +95,7 @@ void drive(const testsupport::TempConfig *config)
                 buttonFor(dialog, "OK")->click();
             });
             QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-            QCoreApplication::sendEvent(window, &press); // returns once the dialog is closed
+            QCoreApplication::sendEvent(window->windowHandle(), &press); // returns once the dialog is closed
             delete window;
             later(settleMs(), [] {
                 counts.perOk = reads.exchange(0);

@@ -62,6 +62,7 @@ private slots:
     void settingsShortcut();
     void ctrlShiftSInSequence();
     void otherEventsPassOn();
+    void focusWindows();
 
 private:
     void send(QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -232,6 +233,33 @@ void KeyFilterTest::otherEventsPassOn()
     // The trigger is still armed.
     send(QEvent::KeyPress, Qt::Key_Control);
     QCOMPARE(logged("Ctrl key pressed").size(), 1);
+}
+
+// As the program installs it: on the windows that get the focus, not on the
+// application. Key events from the platform reach it through the focus
+// window, the window focused first and one focused later alike.
+void KeyFilterTest::focusWindows()
+{
+    qApp->removeEventFilter(handler.get());
+    QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+    handler->followFocus();
+    QTest::keyPress(widget->windowHandle(), Qt::Key_Control);
+    QTest::keyRelease(widget->windowHandle(), Qt::Key_Control);
+    QTest::keyClick(widget->windowHandle(), Qt::Key_A);
+    QCOMPARE(widget->received, (QStringList{"press A", "release A"}));
+    QCOMPARE(logged("Ctrl key pressed").size(), 1);
+    QCOMPARE(log->count("Ctrl key released"), 1);
+
+    KeyRecorder later;
+    later.show();
+    later.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&later));
+    QSignalSpy spy(handler.get(), &GlobalKeyHandler::openSettings);
+    // Ctrl, Shift, S pressed and released the other way round.
+    QTest::keyClick(later.windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(logged("Ctrl key pressed").size(), 2);
+    QCOMPARE(later.received, (QStringList{"press Shift", "release S", "release Shift"}));
 }
 
 QTEST_MAIN(KeyFilterTest)

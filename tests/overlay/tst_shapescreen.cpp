@@ -277,7 +277,9 @@ void ShapeScreenTest::followsCompositorMidAnimation()
             startCompositor();
         else
             stopCompositor();
-        overlay.widget.update();
+        // Qt's repaint now: Qt leaves the exposures of a window showing our
+        // own frames to us, and takes an update() as asked for already.
+        overlay.widget.repaint();
         QVERIFY(QTest::qWaitFor([&] { return overlay.widget.translucent() == withCompositor; }, 5000));
         fault = checkRings(area, Rings{QPoint(99, 99)}, withCompositor);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
