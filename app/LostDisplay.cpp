@@ -2,6 +2,7 @@
 
 #include "x11/DisplayClaim.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
@@ -22,6 +23,13 @@ std::atomic<bool> running{false};
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // Qt's GUI thread says this just before its exit(1), which would run the
+    // destructors of every static made since the start (ours and Qt's) before
+    // the handler below, under the other threads' feet: end here instead.
+    if (type == QtWarningMsg && running && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        previous(type, context, message);
+        std::quick_exit(1);
+    }
     // While the application is built, Qt's only fatal message is that its
     // platform could not start: the display went away, or reset, between
     // the check and Qt's own connection.

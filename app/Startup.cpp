@@ -12,6 +12,8 @@
 #include "input/GlobalKeyHandler.h"
 #include "input/QuietEntry.h"
 #include "input/ShakePollThread.h"
+#include "locate/CommandLine.h"
+#include "locate/XRequest.h"
 #include "overlay/OverlayStarter.h"
 #include "overlay/QtPresenter.h"
 #include "overlay/Ringcast.h"
@@ -21,7 +23,6 @@
 #include "trigger/Entry.h"
 #include "x11/DisplayClaim.h"
 #include "x11/LocateReceiver.h"
-#include "x11/LocateRequest.h"
 #include "x11/QtReaderGuard.h"
 #include "x11/PointerNow.h"
 #include "x11/ScreenScale.h"
@@ -55,38 +56,8 @@ constexpr char kWaylandSession[] =
     "Wayland session: the hotkey and the mouse shake only work while the pointer and the keyboard "
     "focus are on X11 (XWayland) windows; elsewhere use the desktop's own locate-pointer setting";
 
-enum class Mode { Normal, Settings, Help, Version, Locate };
-
-struct Options {
-    Mode mode = Mode::Normal;
-    bool debug = false;
-};
-
-// Exact, case-sensitive matches; the first "--settings", "--help",
-// "--version" or "--locate" decides.
-Options scanOptions(int argc, char **argv)
-{
-    static const struct {
-        const char *name;
-        Mode mode;
-    } kModes[] = {{"--settings", Mode::Settings},
-                  {"--help", Mode::Help},
-                  {"--version", Mode::Version},
-                  {"--locate", Mode::Locate}};
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--debug") == 0) {
-            options.debug = true;
-            continue;
-        }
-        for (const auto &option : kModes)
-            if (std::strcmp(argv[i], option.name) == 0) {
-                options.mode = option.mode;
-                return options;
-            }
-    }
-    return options;
-}
+using commandline::Mode;
+using commandline::Options;
 
 void printUsage()
 {
@@ -324,7 +295,7 @@ int runNormal(QApplication &app, uint32_t claimWindow, const waylandtriggers::Di
 int runRingcast(int &argc, char **argv)
 {
     // "--version" needs no display, so it is looked for before anything else.
-    const Mode first = scanOptions(argc, argv).mode;
+    const Mode first = commandline::scan(argc, argv).mode;
     if (first == Mode::Version) {
         std::fputs("ringcast " RINGCAST_VERSION "\n", stdout);
         return 0;
@@ -376,7 +347,7 @@ int runRingcast(int &argc, char **argv)
     const x11::QtReaderGuard readerGuard;
     // Before any window is built; the log and the usage stay in English.
     const Translations translations(QLocale::system(), Translations::programFolder());
-    const Options options = scanOptions(argc, argv);
+    const Options options = commandline::scan(argc, argv);
     if (options.mode == Mode::Help) {
         printUsage();
         return 0;

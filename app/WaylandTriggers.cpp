@@ -1,8 +1,8 @@
 #include "app/WaylandTriggers.h"
 
 #include "desktop/ShortcutPortal.h"
+#include "locate/SessionRequest.h"
 #include "session/Claim.h"
-#include "session/Request.h"
 #include "session/RequestReceiver.h"
 
 #include <QObject>
@@ -10,6 +10,7 @@
 #include <QtDebug>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace waylandtriggers {
@@ -36,7 +37,13 @@ bool locateRunningCopy()
     if (!session())
         return false;
     const auto address = session::currentAddress();
-    return address && session::sendLocate(*address) == session::Sent::Delivered;
+    if (!address)
+        return false;
+    std::string failure;
+    const session::Sent sent = session::sendLocate(*address, &failure);
+    if (sent == session::Sent::Failed)
+        qWarning("%s", failure.c_str());
+    return sent == session::Sent::Delivered;
 }
 
 DisplayClaim::DisplayClaim()

@@ -4,7 +4,7 @@
 # RINGCAST_BENCH_ROUNDS (default 3), RINGCAST_BENCH_IDLE_S (pointer-still
 # window, default 60 s; the moving ones a third of it), RINGCAST_BENCH_PARTS
 # (default x11,paint; x11 is start,pointer,anim,memory; moving is the
-# pointer's moving windows alone) and
+# pointer's moving windows alone, locate the "--locate" figure alone) and
 # RINGCAST_BENCH_SIZES (default s1,s2,big: scale 1, scale 2, the largest
 # radius) choose what runs; BENCH_BUILD_DIR moves the build folder.
 set -eu
@@ -13,7 +13,7 @@ build=${BENCH_BUILD_DIR:-"$root/build-bench"}
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRINGCAST_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ringcast ringcast_keyprobe ringcast_paint_bench ringcast_bench \
-    ringcast_ref_rawmotion ringcast_ref_poll ringcast_ref_frames ringcast_ref_bareqt >/dev/null
+    ringcast_ref_rawmotion ringcast_ref_poll ringcast_ref_frames ringcast_ref_bareqt ringcast_ref_locate >/dev/null
 {
 echo "ringcast $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo

@@ -38,5 +38,5 @@ Translations::Translations(const QLocale &locale, const QString &folder)
 QString Translations::programFolder()
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/')
-           + QLatin1String(RINGCAST_TRANSLATIONS_FROM_BINDIR);
+           + QLatin1String(RINGCAST_TRANSLATIONS_FROM_PROGRAM_DIR);
 }

@@ -1,11 +1,13 @@
 #include "overlay/EffectPaint.h"
 
 #include "overlay/ParticleSprites.h"
+#include "overlay/RingBand.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
+#include <QTransform>
 #include <QVector>
 
 #include <algorithm>
@@ -30,14 +32,6 @@ constexpr double kRainbowHuePerPixel = 1.2;
 constexpr int kGlowCentreAlpha = 255;
 constexpr int kGlowMiddleAlpha = 60;
 constexpr double kProfileStep = 0.25;  // device pixels between the stops of a ring profile
-
-struct RingLook {
-    int radius;
-    double progress;
-    bool glow; // the Red style's gradient under the line
-    QColor outline;
-    QColor tone = QColor(); // the second tone under the line; invalid for none
-};
 
 // 0 while the ring sits at (or outside) the effective radius, towards 1 as
 // it closes in. Bounded so that odd radii can never push an alpha past 255.
@@ -185,10 +179,10 @@ void paintParticles(QPainter &painter, const Frame &frame)
     }
 }
 
-void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
+// The rings of `frame` as they are drawn, largest first, so the smaller
+// rings and their glows lie on top.
+QVector<RingLook> ringLooks(const Frame &frame)
 {
-    const QPoint centre = frame.centre;
-    // Largest ring first, so the smaller rings and their glows lie on top.
     QVector<RingLook> rings;
     for (const RingAt &at : ringsOf(frame)) {
         const int i = at.index, r = at.radius;
@@ -204,6 +198,13 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
         if (frame.outline)
             rings.last().tone = outlineTone(rings.last().outline);
     }
+    return rings;
+}
+
+void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, const GlowFill &glow)
+{
+    const QPoint centre = frame.centre;
+    const QVector<RingLook> rings = ringLooks(frame);
     if (rings.isEmpty())
         return;
     const bool profile = painter.testRenderHint(QPainter::Antialiasing);
@@ -226,6 +227,12 @@ void paintRings(QPainter &painter, const Frame &frame, const LineStroke &line, c
     }
     if (profile)
         fillRingProfile(painter, centre, rings);
+}
+
+// Whether the rings of `frame` go straight into `image`'s pixels.
+bool ownRings(const QImage &image, const Frame &frame)
+{
+    return drawsRings(frame.effect) && image.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
 } // namespace
@@ -408,8 +415,15 @@ private:
 };
 } // namespace
 
-void paintBlended(QImage &image, const Frame &frame, const QRect &area)
+void paintBlended(QImage &image, const Frame &frame, const QRect &area, const Frame *held)
 {
+    if (ownRings(image, frame)) {
+        // What the image holds counts only if it is rings too.
+        const bool known = held && drawsRings(held->effect);
+        const RingSet before = known ? RingSet{held->centre, ringLooks(*held)} : RingSet{};
+        paintRingBand(image, {frame.centre, ringLooks(frame)}, area, known ? &before : nullptr);
+        return;
+    }
     const QRect part = area & image.rect();
     if (part.isEmpty())
         return;
@@ -425,12 +439,21 @@ void paintBlended(QImage &image, const Frame &frame, const QRect &area)
     const QRectF clip(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio);
     if (!extent(frame).intersects(clip))
         return;
+    const bool particles = frame.effect == animation::Burst || frame.effect == animation::Fountain;
+    if (particles && drawParticleSprites(image, frame, QTransform::fromScale(ratio, ratio), part))
+        return;
     BlendedPainter painter(image, part);
     paint(painter.get(), frame);
 }
 
 void paintBlended(QImage &image, const Frame &frame)
 {
+    if (ownRings(image, frame)) {
+        image.fill(Qt::transparent);
+        const RingSet nothing;
+        paintRingBand(image, {frame.centre, ringLooks(frame)}, image.rect(), &nothing);
+        return;
+    }
     paintBlended(image, frame, image.rect());
 }
 

@@ -156,6 +156,8 @@ QRectF extent(const Frame &frame);
 // ratio set) for a window that a compositing manager blends: antialiased.
 void paintBlended(QImage &image, const Frame &frame);
 // The same over `area` (device pixels) only: the rest of `image` stays.
-void paintBlended(QImage &image, const Frame &frame, const QRect &area);
+// `held`: the frame `image` holds, as paintBlended drew it, with every other
+// pixel clear; rings then clear only what it drew, not the whole area.
+void paintBlended(QImage &image, const Frame &frame, const QRect &area, const Frame *held = nullptr);
 
 } // namespace effectpaint

@@ -196,6 +196,20 @@ void ParticleSprites::blend(QImage &image, const Sprite &sprite, int x, int y, u
     }
 }
 
+namespace {
+bool fitsSprites(const QImage &image, const QTransform &toDevice)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied && toDevice.type() <= QTransform::TxScale
+        && toDevice.m11() == toDevice.m22() && toDevice.m11() > 0 && toDevice.m11() <= kMaxScale;
+}
+
+ParticleSprites &threadSprites()
+{
+    thread_local ParticleSprites sprites;
+    return sprites;
+}
+} // namespace
+
 bool drawParticleSprites(QPainter &painter, const Frame &frame)
 {
     QPaintDevice *device = painter.device();
@@ -203,15 +217,18 @@ bool drawParticleSprites(QPainter &painter, const Frame &frame)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
         return false;
     QImage &image = *static_cast<QImage *>(device);
-    const QTransform toDevice = painter.deviceTransform();
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || toDevice.type() > QTransform::TxScale
-        || toDevice.m11() != toDevice.m22() || !(toDevice.m11() > 0 && toDevice.m11() <= kMaxScale))
-        return false;
     QRect clip;
-    if (!rectangleClip(painter, &clip))
+    if (!fitsSprites(image, painter.deviceTransform()) || !rectangleClip(painter, &clip))
         return false;
-    thread_local ParticleSprites sprites;
-    sprites.draw(image, frame, toDevice, clip);
+    threadSprites().draw(image, frame, painter.deviceTransform(), clip);
+    return true;
+}
+
+bool drawParticleSprites(QImage &image, const Frame &frame, const QTransform &toDevice, const QRect &clip)
+{
+    if (!fitsSprites(image, toDevice))
+        return false;
+    threadSprites().draw(image, frame, toDevice, clip & image.rect());
     return true;
 }
 

@@ -61,5 +61,8 @@ private:
 // through a scale and a translation, clipped to a rectangle at most), with
 // this thread's sprites; false, drawing nothing, where it does not.
 bool drawParticleSprites(QPainter &painter, const Frame &frame);
+// The same into `image` through `toDevice`, inside `clip` (device pixels),
+// with no painter; false, drawing nothing, where sprites cannot.
+bool drawParticleSprites(QImage &image, const Frame &frame, const QTransform &toDevice, const QRect &clip);
 
 } // namespace effectpaint

@@ -8,6 +8,7 @@
 #include <QRgba64>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -192,18 +193,34 @@ void ShapedCanvas::markRect(double x0, double y0, double x1, double y1)
         std::fill_n(touched.begin() + ty * columns + tx0, tx1 - tx0 + 1, 1);
 }
 
-// Every tile that has a point between `inner` and `outer` from `centre`.
+// Every tile that has a point between `inner` and `outer` from `centre`:
+// for each row of tiles, the columns its band of the ring crosses, left and
+// right of the centre (one run where it crosses the middle).
 void ShapedCanvas::markRing(const QPointF &centre, double inner, double outer)
 {
+    if (!(outer >= 0) || !std::isfinite(outer) || !std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+        return;
     const double inner2 = inner > 0 ? inner * inner : 0, outer2 = outer * outer;
-    for (int ty = 0; ty < rows; ++ty) {
+    const auto column = [this](double x) { return int(std::clamp(std::floor(x / kTile), -1.0, double(columns))); };
+    const int ty0 = std::max(0, int(std::floor((centre.y() - outer) / kTile))),
+              ty1 = std::min(rows - 1, int(std::floor((centre.y() + outer) / kTile)));
+    for (int ty = ty0; ty <= ty1; ++ty) {
         const double y0 = ty * kTile - centre.y(), y1 = y0 + kTile;
         const double nearY = y0 > 0 ? y0 : (y1 < 0 ? y1 : 0.0), farY = std::max(-y0, y1);
-        for (int tx = 0; tx < columns; ++tx) {
-            const double x0 = tx * kTile - centre.x(), x1 = x0 + kTile;
-            const double nearX = x0 > 0 ? x0 : (x1 < 0 ? x1 : 0.0), farX = std::max(-x0, x1);
-            if (nearX * nearX + nearY * nearY <= outer2 && farX * farX + farY * farY >= inner2)
-                touched[size_t(ty * columns + tx)] = 1;
+        if (nearY * nearY > outer2)
+            continue;
+        const double xo = std::sqrt(outer2 - nearY * nearY);
+        const double xi = inner2 > farY * farY ? std::sqrt(inner2 - farY * farY) : 0.0;
+        const auto mark = [&](double from, double to) {
+            const int a = std::max(0, column(from)), b = std::min(columns - 1, column(to));
+            if (a <= b)
+                std::fill_n(touched.begin() + ty * columns + a, b - a + 1, 1);
+        };
+        if (xi > 0) {
+            mark(centre.x() - xo, centre.x() - xi);
+            mark(centre.x() + xi, centre.x() + xo);
+        } else {
+            mark(centre.x() - xo, centre.x() + xo);
         }
     }
 }
@@ -219,13 +236,18 @@ void ShapedCanvas::keepOpaque(QImage &image)
     const qsizetype stride = image.bytesPerLine(), maskStride = shapeMask.bytesPerLine();
     uchar *maskData = shapeMask.bits();
     QRgb lastIn = 0, lastOut = 0;
+    std::vector<int> marked; // a row of tiles' touched columns, read for each of its rows
     for (int y = 0; y < height; ++y) {
+        if (y % kTile == 0) {
+            const uint8_t *tiles = touched.data() + (y / kTile) * columns;
+            marked.clear();
+            for (int tx = 0; tx < columns; ++tx)
+                if (tiles[tx])
+                    marked.push_back(tx);
+        }
         QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
         uchar *maskBits = maskData + y * maskStride;
-        const uint8_t *tiles = touched.data() + (y / kTile) * columns;
-        for (int tx = 0; tx < columns; ++tx) {
-            if (!tiles[tx])
-                continue;
+        for (const int tx : marked) {
             const int x = tx * kTile, end = std::min(kTile, width - x);
             if (end == kTile) {
                 if (!clear8(line + x))
@@ -252,16 +274,45 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
     if (found != lines.end())
         return found->second;
     scratchFor(image);
-    // The stroke stays within its circle's box and the pen's half width:
-    // only that part of the scratch image is cleared and read.
+    // The stroke stays within its circle's box and the pen's half width of
+    // the circle: only that annulus of the scratch image, row by row, is
+    // cleared and read (a large circle's box is mostly far from its line).
     const double ratio = scratch.devicePixelRatio(), reach = width / 2 + kSlack;
     const QRect around = QRectF(box.left() * ratio - reach, box.top() * ratio - reach,
                                 box.width() * ratio + 2 * reach + 1, box.height() * ratio + 2 * reach + 1)
                              .toAlignedRect()
                        & scratch.rect();
+    const double cx = (box.left() + box.width() / 2.0) * ratio, cy = (box.top() + box.height() / 2.0) * ratio;
+    const double outer = box.width() / 2.0 * ratio + reach + 1, inner = box.width() / 2.0 * ratio - reach - 1;
+    // Row y's pixels within `reach` + 1 of the circle: up to two runs [from, to).
+    const auto runsOf = [&](int y, std::array<std::pair<int, int>, 2> &runs) {
+        const double dy = std::abs(y + 0.5 - cy);
+        const int left = around.left(), right = around.left() + around.width();
+        const auto clip = [&](double from, double to) {
+            return std::make_pair(std::max(left, int(std::floor(from)) - 1), std::min(right, int(std::ceil(to)) + 1));
+        };
+        if (dy >= outer) {
+            runs = {{{left, left}, {left, left}}};
+            return;
+        }
+        const double xo = std::sqrt(outer * outer - dy * dy);
+        if (inner > dy) {
+            const double xi = std::sqrt(inner * inner - dy * dy);
+            runs = {clip(cx - xo, cx - xi), clip(cx + xi, cx + xo)};
+        } else {
+            runs = {clip(cx - xo, cx + xo), {left, left}};
+        }
+        if (runs[0].second > runs[1].first && runs[1].first < runs[1].second) // met: one run
+            runs = {{{runs[0].first, runs[1].second}, {left, left}}};
+    };
     const qsizetype stride = scratch.bytesPerLine();
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        std::memset(scratch.bits() + y * stride + around.left() * 4, 0, size_t(around.width()) * 4);
+    std::array<std::pair<int, int>, 2> runs;
+    for (int y = around.top(); y <= around.bottom(); ++y) {
+        runsOf(y, runs);
+        for (const auto &[from, to] : runs)
+            if (from < to)
+                std::memset(scratch.bits() + y * stride + from * 4, 0, size_t(to - from) * 4);
+    }
     {
         QPainter painter(&scratch);
         painter.setClipRect(QRectF(QPointF(around.topLeft()) / ratio, QSizeF(around.size()) / ratio));
@@ -271,25 +322,26 @@ const ShapedCanvas::Line &ShapedCanvas::line(const QImage &image, const QRect &b
     learnt.ours = scratch.width() <= std::numeric_limits<int16_t>::max()
                && scratch.height() <= std::numeric_limits<int16_t>::max();
     const QRgb probe = premultiplied(kProbe);
-    const int left = around.left(), right = around.left() + around.width();
     for (int y = around.top(); y <= around.bottom(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
-        for (int x = left; x < right; ++x) {
-            if ((x - left) % kTile == 0 && x + kTile <= right) {
-                quint64 words[4];
-                std::memcpy(words, row + x, sizeof words);
-                if ((words[0] | words[1] | words[2] | words[3]) == 0) {
-                    x += kTile - 1;
-                    continue;
+        runsOf(y, runs);
+        for (const auto &[left, right] : runs)
+            for (int x = left; x < right; ++x) {
+                if ((x - left) % kTile == 0 && x + kTile <= right) {
+                    quint64 words[4];
+                    std::memcpy(words, row + x, sizeof words);
+                    if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                        x += kTile - 1;
+                        continue;
+                    }
                 }
+                if (!row[x])
+                    continue;
+                const int start = x;
+                for (; x < right && row[x]; ++x)
+                    learnt.ours &= row[x] == probe;
+                learnt.spans.push_back({int16_t(y), int16_t(start), int16_t(x - start)});
             }
-            if (!row[x])
-                continue;
-            const int start = x;
-            for (; x < right && row[x]; ++x)
-                learnt.ours &= row[x] == probe;
-            learnt.spans.push_back({int16_t(y), int16_t(start), int16_t(x - start)});
-        }
     }
     if (!learnt.ours)
         learnt.spans.clear();

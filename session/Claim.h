@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Address.h"
+#include "locate/SessionAddress.h"
 
 // One running copy per Wayland display. The first normal start holds an
 // exclusive flock on the display's lock file for its whole life and binds the

@@ -1,6 +1,6 @@
 #include "session/RequestReceiver.h"
 
-#include "session/Request.h"
+#include "locate/SessionRequest.h"
 
 #include <QSocketNotifier>
 #include <QtDebug>

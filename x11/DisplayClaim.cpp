@@ -74,7 +74,7 @@ DisplayClaim claimDisplay(uint32_t *claimWindow)
         return DisplayClaim::NotX11;
     // Selections belong to the server, not to a screen: one name for every
     // screen, so that a start on ":0.1" finds the copy running on ":0.0".
-    const xcb_atom_t selection = x11::internAtom(connection, kClaimSelection);
+    const xcb_atom_t selection = x11::internAtom(connection, locate::kClaimSelection);
     if (selection == XCB_ATOM_NONE)
         return DisplayClaim::NotX11;
     const xcb_window_t window = createOwnerWindow(connection, QX11Info::appRootWindow());
@@ -106,7 +106,7 @@ ClaimWatch::ClaimWatch(uint32_t window, std::function<void(uint32_t)> moved, std
     xcb_connection_t *connection = x11::qtConnection();
     if (!connection || window == XCB_WINDOW_NONE)
         return;
-    selection = x11::internAtom(connection, kClaimSelection);
+    selection = x11::internAtom(connection, locate::kClaimSelection);
     watchWindow(connection, window);
     xcb_flush(connection);
     QCoreApplication::instance()->installNativeEventFilter(this);

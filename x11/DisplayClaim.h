@@ -1,5 +1,7 @@
 #pragma once
 
+#include "locate/XRequest.h"
+
 #include <QAbstractNativeEventFilter>
 
 #include <cstdint>
@@ -11,9 +13,7 @@
 // server releases it when the owner's connection closes, however the process
 // ends (SIGKILL included), so it never goes stale; and copies on other
 // displays never see it.
-// The selection of the claim, one for all the display's screens; the
-// name that copies on screen 0 have always claimed.
-inline constexpr char kClaimSelection[] = "_RINGCAST_S0";
+// The selection of the claim is `kClaimSelection` (locate/XRequest.h).
 
 enum class DisplayClaim {
     Claimed,   // this process now owns the display's selection

@@ -1,6 +1,6 @@
 #include "x11/LocateReceiver.h"
 
-#include "x11/LocateRequest.h"
+#include "locate/XRequest.h"
 #include "x11/QtConnection.h"
 #include "x11/ScreenScale.h"
 

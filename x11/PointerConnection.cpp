@@ -5,6 +5,7 @@
 #include "x11/XcbPtr.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xinput.h>
 
 #include <cstdlib>
@@ -48,6 +49,7 @@ std::optional<QPoint> PointerConnection::nativePos()
     if (ahead) {
         const xcb_query_pointer_cookie_t early{*ahead};
         ahead.reset();
+        ++waited;
         const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, early, nullptr));
         if (reply && !movedSince(early.sequence))
             return take(*reply, early.sequence);
@@ -55,6 +57,7 @@ std::optional<QPoint> PointerConnection::nativePos()
     // A failed connection (or a server that has gone: the write fails with
     // EPIPE, SIGPIPE is ignored at start-up) leaves no reply.
     const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(connection, roots[current]);
+    ++waited;
     const XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(connection, cookie, nullptr));
     if (!reply)
         return std::nullopt;
@@ -80,7 +83,41 @@ void PointerConnection::readAhead()
     if (root == 0 || ahead || !watching)
         return;
     ahead = xcb_query_pointer(connection, roots[current]).sequence;
+    ++sentAhead;
     xcb_flush(connection);
+}
+
+std::optional<QPoint> PointerConnection::posWithoutWait()
+{
+    if (root == 0 || !watching)
+        return std::nullopt;
+    takeEvents(true);
+    std::optional<QPoint> at;
+    if (ahead) {
+        void *raw = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        // Reads the socket without blocking; a failed connection answers at
+        // once, with nothing.
+        if (!xcb_poll_for_reply(connection, *ahead, &raw, &error))
+            return std::nullopt;
+        const XcbPtr<xcb_query_pointer_reply_t> reply(static_cast<xcb_query_pointer_reply_t *>(raw));
+        const XcbPtr<xcb_generic_error_t> failed(error);
+        const unsigned int sequence = *ahead;
+        ahead.reset();
+        if (reply)
+            at = take(*reply, sequence);
+        // Events read with the reply.
+        takeEvents(false);
+    }
+    if (motionAfter(readSequence))
+        readAhead();
+    return at;
+}
+
+// Motion from the last read's request on is what that read did not see.
+bool PointerConnection::motionAfter(unsigned int sequence) const
+{
+    return lastMotion && int32_t(*lastMotion - sequence) >= 0;
 }
 
 // Whether the events that came with the early reply report motion or a
@@ -110,6 +147,7 @@ bool PointerConnection::arm()
 
 void PointerConnection::disarm()
 {
+    lastMotion.reset();
     if (ahead) {
         xcb_discard_reply(connection, *ahead);
         ahead.reset();
@@ -127,6 +165,12 @@ void PointerConnection::select(bool on)
     x11::selectRaw(connection, {root}, on ? mask : 0);
 }
 
+void PointerConnection::skipEvents()
+{
+    takeEvents(true);
+    lastMotion.reset();
+}
+
 bool PointerConnection::takeEvents(bool fromSocket)
 {
     bool wake = pendingWake;
@@ -142,13 +186,15 @@ bool PointerConnection::takeEvents(bool fromSocket)
             refused = true;
             wake = true;
         }
+        const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode);
+        if (!raw || (raw->type != x11::kRawMotion && raw->type != x11::kRawButtonPress
+                     && raw->type != XCB_INPUT_RAW_BUTTON_RELEASE))
+            continue;
+        lastMotion = event->full_sequence;
         // An event carries the last request the server had answered: from the
         // last read's on, the read did not see what it reports.
-        if (wake || int32_t(event->full_sequence - readSequence) < 0)
-            continue;
-        const std::optional<x11::RawEvent> raw = x11::rawEvent(event, inputOpcode);
-        wake = raw && (raw->type == x11::kRawMotion || raw->type == x11::kRawButtonPress
-                       || raw->type == XCB_INPUT_RAW_BUTTON_RELEASE);
+        if (int32_t(event->full_sequence - readSequence) >= 0)
+            wake = true;
     }
     return wake;
 }

@@ -39,6 +39,16 @@ public:
     // numbers): woken by motion, the poll reads at once and only collects at
     // the tick. Disarming drops it.
     void readAhead();
+    // A frame's read, which never waits: the reply to the read asked ahead
+    // if it is in (nothing while it is not: the frame keeps the last
+    // position, and the next one takes it), and a new read asked for the
+    // next frame when motion came after the last reply. At most one read
+    // is out; none while the pointer rests.
+    std::optional<QPoint> posWithoutWait();
+    // Test seam: the replies a read waited for (nativePos), and the reads
+    // sent ahead, so far.
+    int waits() const { return waited; }
+    int readsAhead() const { return sentAhead; }
     // The last read's X screen, counted as Qt counts them (the default
     // screen first).
     int qtGroup() const { return group; }
@@ -67,11 +77,14 @@ public:
     // server reported after it answered the last read (what came before is
     // in that read), or a refused selection.
     bool takeEvents(bool fromSocket);
+    // Takes the events read from the socket as no news.
+    void skipEvents();
 
 private:
     void select(bool on);
     std::optional<QPoint> take(const xcb_query_pointer_reply_t &reply, unsigned int sequence);
     bool movedSince(unsigned int sequence);
+    bool motionAfter(unsigned int sequence) const;
 
     xcb_connection_t *connection = nullptr;
     uint32_t root = 0;       // the default screen's, where raw motion is selected
@@ -86,4 +99,9 @@ private:
     unsigned int readSequence = 0; // the last read's request
     std::optional<unsigned int> ahead; // a read sent by readAhead()
     bool pendingWake = false;          // found while checking it, for takeEvents
+    // The sequence that the last raw motion or button event carried: the
+    // last request the server had answered when it sent it.
+    std::optional<unsigned int> lastMotion;
+    int waited = 0;
+    int sentAhead = 0;
 };

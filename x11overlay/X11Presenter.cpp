@@ -8,6 +8,7 @@
 #include "x11overlay/Compositor.h"
 #include "x11overlay/FrameUpload.h"
 
+#include <QCoreApplication>
 #include <QExposeEvent>
 #include <QImage>
 #include <QPainter>
@@ -135,27 +136,39 @@ void X11Presenter::show(const QRect &area, QScreen *)
         window.setFixedSize(area.size());
     window.move(area.topLeft());
     window.show();
+    // Qt asks itself to paint the window it shows; our own frames paint it,
+    // and Qt's paint would make the backing store it then keeps. Qt still
+    // counts the window as to be painted whole should its repaint serve.
+    if (sharedMemory)
+        QCoreApplication::removePostedEvents(&window, QEvent::UpdateRequest);
     // The map goes out before anything is drawn.
     flush();
     if (!pointer)
         pointer = std::make_unique<PointerConnection>();
     watching = pointer->ok() && pointer->arm();
     if (watching)
-        pointer->takeEvents(true); // motion from before the start is no news
+        pointer->skipEvents(); // motion from before the start is no news
 }
 
 // Raw motion is selected only while an effect plays, so a resting pointer
-// and an idle overlay cost nothing; a frame reads the pointer only when
-// motion came since the last one: one request a frame at most.
+// and an idle overlay cost nothing. A frame that finds motion asks where the
+// pointer is and goes on; the reply is taken at a later frame, once it is
+// in: no frame waits for the server, and one read is out at most.
 std::optional<QPoint> X11Presenter::pointerMoved()
 {
-    if (!watching || !pointer->takeEvents(true))
+    if (!watching)
         return std::nullopt;
-    ++reads;
-    const std::optional<QPoint> native = pointer->nativePos();
+    const int sent = pointer->readsAhead();
+    const std::optional<QPoint> native = pointer->posWithoutWait();
+    reads += pointer->readsAhead() - sent;
     if (!native)
         return std::nullopt;
     return nativeToLogical(*native, currentScreens());
+}
+
+int X11Presenter::pointerWaits() const
+{
+    return pointer ? pointer->waits() : 0;
 }
 
 void X11Presenter::move(const QRect &area)
@@ -255,11 +268,17 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     const QRect changed = changedArea(frame, out->frame());
     if (composited && !wholeNext) {
         out->frame().setDevicePixelRatio(window.devicePixelRatioF());
-        effectpaint::paintBlended(out->frame(), frame, changed);
+        effectpaint::paintBlended(out->frame(), frame, changed, held.get());
         canvas->forget();
     } else {
         drawFrame(out->frame(), frame);
     }
+    if (!composited)
+        held.reset();
+    else if (held)
+        *held = frame;
+    else
+        held = std::make_unique<effectpaint::Frame>(frame);
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
         shape->set(window.winId(), canvas->mask());

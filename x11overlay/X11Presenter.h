@@ -54,8 +54,10 @@ public:
     bool translucent() const override { return composited; }
     qreal scale() const override;
     std::optional<QPoint> pointerMoved() override;
-    // Test seam: the pointer reads made for pointerMoved() so far.
+    // Test seam: the pointer reads sent for pointerMoved() so far, and the
+    // replies that one waited for (none: a frame never waits).
     int pointerReads() const { return reads; }
+    int pointerWaits() const;
 
 private:
     void markWindow();
@@ -96,10 +98,13 @@ private:
     QRect lastDrawn;
     bool wholeNext = true;
     bool sharedMemory = false; // the server takes frames through MIT-SHM
+    // The frame the buffer holds, drawn blended; none when unknown.
+    std::unique_ptr<effectpaint::Frame> held;
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
     // The pointer while an effect plays: raw motion on a connection of its
-    // own says when it moved; a read then says where. Made at the first use.
+    // own says when it moved; a read asked ahead then says where. Made at the
+    // first use.
     std::unique_ptr<PointerConnection> pointer;
     bool watching = false;
     int reads = 0;

@@ -186,9 +186,10 @@ Session::Press Session::press(qint64 pid)
     return probe({QStringLiteral("press"), QString::number(ours ? ringcastPid() : pid)}, ours);
 }
 
-Session::Press Session::locate()
+Session::Press Session::locate(const QString &command)
 {
-    return probe({QStringLiteral("locate"), QString::number(ringcastPid()), ringcastPath}, true);
+    return probe({QStringLiteral("locate"), QString::number(ringcastPid()), command.isEmpty() ? ringcastPath : command},
+                 true);
 }
 
 Session::Press Session::probe(const QStringList &arguments, bool ours)

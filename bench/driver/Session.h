@@ -71,8 +71,9 @@ public:
     // One Ctrl+Alt+M through the probe, waiting for the animation's end:
     // ringcast's, or that of the program `pid` (no effect read then).
     Press press(qint64 pid = -1);
-    // The same for "ringcast --locate", handed to the running copy.
-    Press locate();
+    // The same for "ringcast --locate", handed to the running copy; or for
+    // another program that asks it alike.
+    Press locate(const QString &command = QString());
 
 private:
     // The probe run with `arguments`; the effect is read from ringcast's log

@@ -11,7 +11,7 @@
 // start (start-up time and memory), pointer (still and moving windows;
 // moving alone: only the moving ones),
 // anim (animations of ringcast and of the C painters, and "ringcast
-// --locate" beside the hotkey), memory (resident memory after 100
+// --locate" beside the hotkey; locate alone: only that), memory (resident memory after 100
 // animations), paint (the paint micro-benchmark).
 // RINGCAST_BENCH_SIZES (default s1,s2,big): the animations at scale 1, at
 // scale 2 and at the largest radius.
@@ -277,8 +277,10 @@ struct Bench {
                 const QString name = key(mode, path, size, QLatin1String(style));
                 Helper painter;
                 QString error;
+                // With the outline tone that ringcast draws by default (the
+                // window follows from the radius): the same pixels as ringcast's.
                 const QStringList args{QLatin1String(mode), QLatin1String(kPathArgs[path]), QString::number(size.scale),
-                                       QString::number(size.radius()), QLatin1String(style)};
+                                       QString::number(size.radius()), QLatin1String(style), QStringLiteral("outline")};
                 if (!painter.start(tool("ringcast_ref_frames"), args, session.env(), &error)) {
                     note(name, error);
                     continue;
@@ -297,9 +299,9 @@ struct Bench {
             }
     }
 
-    // "ringcast --locate" to the running copy, each run followed by a press,
-    // so that both meet the machine alike; the first press of the start is
-    // not counted.
+    // "ringcast --locate" to the running copy, each run followed by a press
+    // and by the C client's request, so that all three meet the machine
+    // alike; the first press of the start is not counted.
     void locates(int path)
     {
         const QString name = QStringLiteral("locate %1").arg(path);
@@ -316,6 +318,8 @@ struct Bench {
                 s[name].append(located.mapMs);
             if (const Session::Press p = session.press(); p.error.isEmpty())
                 s[name + QStringLiteral(" press")].append(p.mapMs);
+            if (const Session::Press c = session.locate(tool("ringcast_ref_locate")); c.error.isEmpty())
+                s[name + QStringLiteral(" floor")].append(c.mapMs);
         }
         session.stopRingcast();
     }
@@ -404,13 +408,20 @@ void addAnimationFigures(Report &r, const Bench &b, const QList<Size> &sizes)
                    {QStringLiteral("lean C painter"), b.m(QStringLiteral("map lean %1").arg(path))}},
                   QStringLiteral("ms"), 2, path == 1 ? L{{}, 2.0, {}} : L{{}, {}, QStringLiteral("no worse than before")},
                   b.whyFor(QStringLiteral("press %1 s1").arg(path)));
+}
+
+void addLocateFigures(Report &r, const Bench &b)
+{
+    using L = Report::Limit;
     for (int path : {0, 1}) {
         const QString name = QStringLiteral("locate %1").arg(path);
         r.compare(QStringLiteral("ringcast --locate spawned -> MapNotify, to the running copy, %1 (median of %2)")
                       .arg(QLatin1String(kPathNames[path]))
                       .arg(b.s.value(name).size()),
-                  b.m(name), QStringLiteral("the hotkey's presses between them"), b.m(name + QStringLiteral(" press")),
-                  QStringLiteral("ms"), 2, L{{}, 2.0, {}}, b.whyFor(name));
+                  b.m(name),
+                  {{QStringLiteral("the hotkey's presses between them"), b.m(name + QStringLiteral(" press"))},
+                   {QStringLiteral("C client on libxcb, same request"), b.m(name + QStringLiteral(" floor"))}},
+                  QStringLiteral("ms"), 2, L{{}, 3.0, {}}, b.whyFor(name));
     }
 }
 
@@ -457,7 +468,7 @@ int main(int argc, char **argv)
     const auto wants = [&parts](const char *part) { return parts.split(QLatin1Char(',')).contains(QLatin1String(part)); };
     const QString bin = QString::fromLocal8Bit(argv[1]);
     Report report;
-    if (wants("start") || wants("pointer") || wants("moving") || wants("anim") || wants("memory")) {
+    if (wants("start") || wants("pointer") || wants("moving") || wants("anim") || wants("locate") || wants("memory")) {
         Session session(QString::fromLocal8Bit(argv[2]), bin + QStringLiteral("/ringcast_keyprobe"));
         Bench bench{session, bin, idleSeconds, {}, {}};
         const QString serverError = session.startServer();
@@ -475,10 +486,10 @@ int main(int argc, char **argv)
             if (wants("pointer") || wants("moving"))
                 for (const int step : kMovingStepsMs)
                     bench.moving(step);
-            if (wants("anim"))
+            if (wants("anim") || wants("locate"))
                 for (int path : {0, 1}) {
                     session.setCompositor(path == 1);
-                    for (const Size &size : sizes) {
+                    for (const Size &size : wants("anim") ? sizes : QList<Size>{}) {
                         bench.animations(path, size);
                         bench.references(path, size);
                     }
@@ -492,6 +503,8 @@ int main(int argc, char **argv)
             addPointerFigures(report, bench);
         if (wants("anim"))
             addAnimationFigures(report, bench, sizes);
+        if (wants("anim") || wants("locate"))
+            addLocateFigures(report, bench);
         if (wants("start"))
             addStartFigures(report, bench);
         if (wants("memory")) {

@@ -2,7 +2,7 @@
  * their alpha growing as they close in, optionally the red glow under each)
  * in an override-redirect window, 16 ms a frame, started by Ctrl+Alt+M.
  *
- *   frames lean|floor shaped|argb SCALE RADIUS white|red
+ *   frames lean|floor shaped|argb SCALE RADIUS white|red [outline]
  *
  * lean: each frame painted in shared memory, visiting only the pixels that
  * the last frame's rings or this frame's can touch, put with MIT-SHM (the
@@ -11,8 +11,12 @@
  * cost. shaped: a depth-24 window shaped to the pixels at least a quarter
  * opaque, the 1-bit shape put the same way; argb: a depth-32 window for a
  * compositing manager. Neither waits for the server between frames. The
- * window is 200 * SCALE pixels, the rings' radius RADIUS logical pixels,
- * 2 px a frame, as the overlay's defaults. Prints "ready", then plays one
+ * rings' radius is RADIUS logical pixels, 2 px a frame, as the overlay's
+ * defaults; the window holds them as the overlay's does, 2 * ceil(RADIUS +
+ * the line's reach) logical pixels a side, cut to the screen about its
+ * centre (where the pointer starts). outline: a second tone 1 px wide each
+ * side under every line (black under white, white under Red's dark line),
+ * as the overlay's default look. Prints "ready", then plays one
  * animation per hotkey press until killed. */
 #define _POSIX_C_SOURCE 200809L
 
@@ -30,10 +34,14 @@
 #include <time.h>
 
 enum { kTickNs = 16 * 1000 * 1000, kSpeed = 2, kRings = 3 };
+/* Beyond a ring's circle: the line's half width, the outline, slack. */
+static const double kRingReach = 1.5 + 1.0 + 2.0;
+/* The floor's frames, all in shared memory at once, at most. */
+static const size_t kFloorBytes = (size_t)512 << 20;
 
 struct Look {
-    int size, radius, glow, shaped;
-    double scale, centre;
+    int width, height, radius, glow, shaped, outline;
+    double scale, cx, cy;
 };
 
 struct Box {
@@ -72,6 +80,15 @@ static void over(float px[4], float a, float r, float g, float b)
     px[3] = b * a + px[3] * k;
 }
 
+/* What a line of half width `half` about `r` covers at `d`. */
+static float band(const struct Look *look, float d, float r, float half)
+{
+    if (look->shaped)
+        return fabsf(d - r) <= half ? 1.0f : 0.0f;
+    const float outer = r + half + 0.5f - d, inner = r - half + 0.5f - d;
+    return (outer < 0 ? 0 : outer > 1 ? 1 : outer) - (inner < 0 ? 0 : inner > 1 ? 1 : inner);
+}
+
 /* The pixel at `d` device pixels from the centre, as the window shows it. */
 static uint32_t pixelAt(const struct Look *look, float d, const double radius[kRings], const double progress[kRings])
 {
@@ -88,16 +105,15 @@ static uint32_t pixelAt(const struct Look *look, float d, const double radius[kR
         if (radius[i] <= 0)
             continue;
         const float r = (float)radius[i];
-        float cover;
-        if (look->shaped) {
-            cover = fabsf(d - r) <= 1.5f ? 1.0f : 0.0f;
-        } else {
-            const float outer = r + 2.0f - d, inner = r - 1.0f - d;
-            cover = (outer < 0 ? 0 : outer > 1 ? 1 : outer) - (inner < 0 ? 0 : inner > 1 ? 1 : inner);
+        const float alpha = (float)(int)(progress[i] * (look->glow ? 200 : 220)) / 255.0f;
+        if (look->outline) {
+            const float tone = band(look, d, r, 2.5f);
+            if (tone > 0)
+                over(px, tone * alpha, look->glow, look->glow, look->glow);
         }
+        const float cover = band(look, d, r, 1.5f);
         if (cover > 0)
-            over(px, cover * (float)progress[i] * (look->glow ? 200.0f : 220.0f) / 255.0f, !look->glow, !look->glow,
-                 !look->glow);
+            over(px, cover * alpha, !look->glow, !look->glow, !look->glow);
     }
     if (look->shaped) {
         if (px[0] < 64.0f / 255.0f)
@@ -121,13 +137,14 @@ static int ringSpan(const struct Look *look, double radius, double dy, int span[
 {
     if (radius <= 0)
         return 0;
-    const double outer = radius + 2.5, inner = look->glow ? 0 : radius - 2.5;
+    const double reach = look->outline ? 3.5 : 2.5;
+    const double outer = radius + reach, inner = look->glow ? 0 : radius - reach;
     if (fabs(dy) > outer)
         return 0;
     const double xo = sqrt(outer * outer - dy * dy), xi = inner > fabs(dy) ? sqrt(inner * inner - dy * dy) : 0;
-    const double c = look->centre;
-    span[0] = clampTo(xi > 0 ? floor(c + xi) - 1 : floor(c), look->size);
-    span[1] = clampTo(ceil(c + xo), look->size);
+    const double c = look->cx;
+    span[0] = clampTo(xi > 0 ? floor(c + xi) - 1 : floor(c), look->width);
+    span[1] = clampTo(ceil(c + xo), look->width);
     return span[0] < span[1];
 }
 
@@ -168,9 +185,9 @@ static void addToBox(struct Box *box, int x, int y)
 static void store(const struct Look *look, uint32_t *pixels, uint8_t *mask, size_t maskStride, int x, int y,
                   uint32_t v, struct Box *box)
 {
-    if (x < 0 || y < 0)
+    if (x < 0 || y < 0 || x >= look->width || y >= look->height)
         return;
-    uint32_t *pixel = pixels + (size_t)y * look->size + x;
+    uint32_t *pixel = pixels + (size_t)y * look->width + x;
     if (*pixel == v)
         return;
     *pixel = v;
@@ -191,10 +208,10 @@ static struct Box paint(const struct Look *look, uint32_t *pixels, uint8_t *mask
     ringsOf(look, frame, radius, progress);
     ringsOf(look, last < 0 ? INT32_MAX / 4 : last, lastRadius, lastProgress);
     struct Box box = {0, 0, 0, 0};
-    const double c = look->centre;
-    const int mirror = (int)(2 * c - 1 + 0.5); /* x and mirror - x lie alike about the centre */
-    for (int y = (int)floor(c); y < look->size; ++y) {
-        const float dy = (float)(y + 0.5 - c);
+    /* x and mirrorX - x lie alike about the centre, and rows likewise */
+    const int mirrorX = (int)(2 * look->cx - 1 + 0.5), mirrorY = (int)(2 * look->cy - 1 + 0.5);
+    for (int y = (int)floor(look->cy); y < look->height; ++y) {
+        const float dy = (float)(y + 0.5 - look->cy);
         int spans[2 * kRings][2], n = 0;
         for (int i = 0; i < kRings; ++i) {
             n += ringSpan(look, radius[i], dy, spans[n]);
@@ -203,12 +220,12 @@ static struct Box paint(const struct Look *look, uint32_t *pixels, uint8_t *mask
         n = merge(spans, n);
         for (int s = 0; s < n; ++s)
             for (int x = spans[s][0]; x < spans[s][1]; ++x) {
-                const float dx = (float)(x + 0.5 - c);
+                const float dx = (float)(x + 0.5 - look->cx);
                 const uint32_t v = pixelAt(look, sqrtf(dx * dx + dy * dy), radius, progress);
                 store(look, pixels, mask, maskStride, x, y, v, &box);
-                store(look, pixels, mask, maskStride, mirror - x, y, v, &box);
-                store(look, pixels, mask, maskStride, x, mirror - y, v, &box);
-                store(look, pixels, mask, maskStride, mirror - x, mirror - y, v, &box);
+                store(look, pixels, mask, maskStride, mirrorX - x, y, v, &box);
+                store(look, pixels, mask, maskStride, x, mirrorY - y, v, &box);
+                store(look, pixels, mask, maskStride, mirrorX - x, mirrorY - y, v, &box);
             }
     }
     return box;
@@ -265,24 +282,42 @@ static int setUp(struct Out *o, int slots)
     xcb_create_colormap(o->c, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
     o->window = xcb_generate_id(o->c);
     const uint32_t values[] = {0, 1, colormap}; /* border pixel, override-redirect, colormap */
-    const int size = o->look.size;
-    xcb_create_window(o->c, (uint8_t)o->depth, o->window, screen->root, 300, 300, (uint16_t)size, (uint16_t)size, 0,
+    /* As the overlay's window: about the pointer, which starts at the screen's centre, cut to the screen. */
+    struct Look *look = &o->look;
+    const int side = (int)(look->scale * 2 * ceil(look->radius + kRingReach) + 0.5);
+    look->width = side < screen->width_in_pixels ? side : screen->width_in_pixels;
+    look->height = side < screen->height_in_pixels ? side : screen->height_in_pixels;
+    look->cx = look->width / 2.0;
+    look->cy = look->height / 2.0;
+    const int width = look->width, height = look->height;
+    xcb_create_window(o->c, (uint8_t)o->depth, o->window, screen->root, (int16_t)((screen->width_in_pixels - width) / 2),
+                      (int16_t)((screen->height_in_pixels - height) / 2), (uint16_t)width, (uint16_t)height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
                       XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+    /* No shadow, as ringcast's window asks; the key probe knows the overlay by it. */
+    xcb_intern_atom_reply_t *shadow =
+        xcb_intern_atom_reply(o->c, xcb_intern_atom(o->c, 0, 15, "_COMPTON_SHADOW"), NULL);
+    if (shadow) {
+        const uint32_t none = 0;
+        xcb_change_property(o->c, XCB_PROP_MODE_REPLACE, o->window, shadow->atom, XCB_ATOM_CARDINAL, 32, 1, &none);
+        free(shadow);
+    }
     o->windowGc = xcb_generate_id(o->c);
     xcb_create_gc(o->c, o->windowGc, o->window, 0, NULL);
     o->bitmap = xcb_generate_id(o->c);
-    xcb_create_pixmap(o->c, 1, o->bitmap, o->window, (uint16_t)size, (uint16_t)size);
+    xcb_create_pixmap(o->c, 1, o->bitmap, o->window, (uint16_t)width, (uint16_t)height);
     o->bitmapGc = xcb_generate_id(o->c);
     xcb_create_gc(o->c, o->bitmapGc, o->bitmap, 0, NULL);
     /* Ctrl+Alt+M, as the overlay's hotkey. */
     xcb_grab_key(o->c, 1, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, m, XCB_GRAB_MODE_ASYNC,
                  XCB_GRAB_MODE_ASYNC);
 
-    o->frameBytes = (size_t)size * size * 4;
-    o->maskStride = (size_t)(size + 31) / 32 * 4;
-    o->maskBytes = o->maskStride * size;
+    o->frameBytes = (size_t)width * height * 4;
+    o->maskStride = (size_t)(width + 31) / 32 * 4;
+    o->maskBytes = o->maskStride * height;
     o->slotBytes = o->frameBytes + o->maskBytes;
+    if (o->slotBytes * (size_t)slots > kFloorBytes)
+        return 0;
     const int id = shmget(IPC_PRIVATE, o->slotBytes * (size_t)slots, IPC_CREAT | 0600);
     void *memory = id < 0 ? (void *)-1 : shmat(id, NULL, 0);
     if (memory == (void *)-1)
@@ -299,15 +334,15 @@ static int setUp(struct Out *o, int slots)
 static void put(struct Out *o, int slot, struct Box box)
 {
     const uint32_t at = (uint32_t)(o->slotBytes * (size_t)slot);
-    const uint16_t size = (uint16_t)o->look.size;
+    const uint16_t width = (uint16_t)o->look.width, height = (uint16_t)o->look.height;
     const uint16_t x = (uint16_t)box.x0, y = (uint16_t)box.y0, w = (uint16_t)(box.x1 - box.x0),
                    h = (uint16_t)(box.y1 - box.y0);
     if (o->look.shaped) {
-        xcb_shm_put_image(o->c, o->bitmap, o->bitmapGc, (uint16_t)(o->maskStride * 8), size, x, y, w, h, x, y, 1,
+        xcb_shm_put_image(o->c, o->bitmap, o->bitmapGc, (uint16_t)(o->maskStride * 8), height, x, y, w, h, x, y, 1,
                           XCB_IMAGE_FORMAT_XY_PIXMAP, 0, o->segment, at + (uint32_t)o->frameBytes);
         xcb_shape_mask(o->c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, o->window, 0, 0, o->bitmap);
     }
-    xcb_shm_put_image(o->c, o->window, o->windowGc, size, size, x, y, w, h, x, y, (uint8_t)o->depth,
+    xcb_shm_put_image(o->c, o->window, o->windowGc, width, height, x, y, w, h, x, y, (uint8_t)o->depth,
                       XCB_IMAGE_FORMAT_Z_PIXMAP, 0, o->segment, at);
     xcb_flush(o->c);
 }
@@ -352,7 +387,7 @@ static int precompute(struct Out *o, struct Floor *f, int slots)
 
 static void play(struct Out *o, const struct Floor *floorFrames)
 {
-    const struct Box whole = {0, 0, o->look.size, o->look.size};
+    const struct Box whole = {0, 0, o->look.width, o->look.height};
     struct timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     if (o->look.shaped)
@@ -384,20 +419,19 @@ int main(int argc, char **argv)
 {
     struct Out out;
     memset(&out, 0, sizeof out);
-    const int ok = argc == 6 && (!strcmp(argv[1], "lean") || !strcmp(argv[1], "floor"))
+    const int ok = (argc == 6 || (argc == 7 && !strcmp(argv[6], "outline"))) && (!strcmp(argv[1], "lean") || !strcmp(argv[1], "floor"))
                    && (!strcmp(argv[2], "shaped") || !strcmp(argv[2], "argb")) && atof(argv[3]) >= 1
                    && atoi(argv[4]) > 0 && (!strcmp(argv[5], "white") || !strcmp(argv[5], "red"));
     if (!ok) {
-        fprintf(stderr, "usage: frames lean|floor shaped|argb SCALE RADIUS white|red\n");
+        fprintf(stderr, "usage: frames lean|floor shaped|argb SCALE RADIUS white|red [outline]\n");
         return 2;
     }
     const int isFloor = !strcmp(argv[1], "floor");
     out.look.shaped = !strcmp(argv[2], "shaped");
     out.look.scale = atof(argv[3]);
-    out.look.size = (int)(200 * out.look.scale + 0.5);
-    out.look.centre = 99 * out.look.scale;
     out.look.radius = atoi(argv[4]);
     out.look.glow = !strcmp(argv[5], "red");
+    out.look.outline = argc == 7;
     const int slots = isFloor ? framesOf(&out.look) + 1 : 1;
     struct Floor floorFrames = {NULL, NULL};
     if (!setUp(&out, slots) || (isFloor && !precompute(&out, &floorFrames, slots))) {

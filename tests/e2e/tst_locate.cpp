@@ -20,6 +20,9 @@ private slots:
     void oneShotLeavesTheDisplayUnclaimed();
     void followsEnableAnimation_data();
     void followsEnableAnimation();
+    void requestLoadsNoQt();
+    void withoutACopyTheProgramKeepsTheCommand_data();
+    void withoutACopyTheProgramKeepsTheCommand();
 
 private:
     testsupport::TempConfig config;
@@ -40,6 +43,22 @@ std::unique_ptr<RingcastProcess> runningCopy()
 {
     auto copy = std::make_unique<RingcastProcess>();
     return copy->waitForLine("Ringcast started") ? std::move(copy) : nullptr;
+}
+
+// What /proc has of a process: its command line or environment, one entry
+// per item.
+QStringList procList(qint64 pid, const char *what)
+{
+    QFile file(QString("/proc/%1/%2").arg(pid).arg(what));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> raw = file.readAll().split('\0');
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    QStringList items;
+    for (const QByteArray &item : raw)
+        items << QString::fromLocal8Bit(item);
+    return items;
 }
 
 } // namespace
@@ -124,6 +143,51 @@ void LocateTest::followsEnableAnimation()
     QVERIFY(player.waitForLine("Animation disabled in settings"));
     QCOMPARE(player.countLines(kStarted), 0);
     QVERIFY(!x.waitForOverlay(true, 500));
+}
+
+// The request to a running copy maps libc and libxcb, not Qt: the dynamic
+// loader's own account of every library it loads, through an exec too.
+void LocateTest::requestLoadsNoQt()
+{
+    auto copy = runningCopy();
+    QVERIFY(copy);
+    const QPoint pointer(250, 260);
+    x.movePointer(pointer.x(), pointer.y());
+    RingcastProcess locate({"--locate"}, {"LD_DEBUG=libs"});
+    QCOMPARE(locate.waitForExit(), 0);
+    QVERIFY(copy->waitForLine(startLine(pointer)));
+    const QStringList loaded = locate.lines().filter("calling init:");
+    QVERIFY2(!loaded.filter("libxcb.so").isEmpty(), qPrintable(locate.lines().join('\n')));
+    QVERIFY2(locate.lines().filter("libQt5").isEmpty(), qPrintable(loaded.join('\n')));
+}
+
+void LocateTest::withoutACopyTheProgramKeepsTheCommand_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--locate") << QStringList{"--locate"};
+    QTest::newRow("more arguments") << QStringList{"--debug", "--locate", "an argument", ""};
+}
+
+// With no copy to ask, the launcher becomes the program in the same process,
+// with the same command line and environment, and that plays once.
+void LocateTest::withoutACopyTheProgramKeepsTheCommand()
+{
+    QFETCH(QStringList, args);
+    // Slow rings: time to read the process while it plays.
+    config.write("[General]\nmaxRadius=500\nsizeMultiplierPercent=200\nanimationSpeed=1\n");
+    const QPoint pointer(420, 310);
+    x.movePointer(pointer.x(), pointer.y());
+    RingcastProcess locate(args, {"RINGCAST_TEST_MARK=kept as it was"});
+    QVERIFY(locate.waitForLine(startLine(pointer)));
+    const QFileInfo program(QFileInfo(QString("/proc/%1/exe").arg(locate.pid())).symLinkTarget());
+    QVERIFY2(program.filePath() != QFileInfo(testsupport::ringcastBinary()).canonicalFilePath(),
+             "the program runs in the launcher's place");
+    QCOMPARE(program.fileName(), QString("ringcast"));
+    const QStringList command = procList(locate.pid(), "cmdline");
+    QVERIFY2(command == QStringList{testsupport::ringcastBinary()} + args, qPrintable(command.join("|")));
+    QVERIFY(procList(locate.pid(), "environ").contains("RINGCAST_TEST_MARK=kept as it was"));
+    QVERIFY(x.waitForOverlay(true));
+    locate.raw().terminate();
 }
 
 QTEST_GUILESS_MAIN(LocateTest)

@@ -460,6 +460,8 @@ void OverlayPaintTest::paintingNeedsNoWidget_data()
 
 // The painting unit, fed by hand with what the overlay shows, draws what the
 // overlay's own paint does: the state it takes is all that drawing reads.
+// The overlay paints with a widget's painter, so the unit does too (the
+// blended image's own rings are held to it in tst_ringband).
 void OverlayPaintTest::paintingNeedsNoWidget()
 {
     QFETCH(int, effect);
@@ -473,7 +475,12 @@ void OverlayPaintTest::paintingNeedsNoWidget()
     const effectpaint::Frame frame{w.effect(), w.radius(), w.effectiveRadius(), w.ringColorMode(),
                                    w.windowPointer() - QPoint(1, 1), &particles};
     QImage painted(w.size(), QImage::Format_ARGB32_Premultiplied);
-    effectpaint::paintBlended(painted, frame);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        effectpaint::paint(painter, frame);
+    }
     const QImage shown = overlay.paint();
     QVERIFY(!transparent(shown));
     if (effect == animation::Rings) {

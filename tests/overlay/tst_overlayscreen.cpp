@@ -219,8 +219,13 @@ void OverlayScreenTest::ringsFollowThePointer()
     };
     settle(5);
     QCOMPARE(presenter.pointerReads(), 0); // a resting pointer: no request
+    // Six steps of 100 px, one a frame: a frame that finds motion asks where
+    // the pointer is and a later one takes the answer, none waits for it.
     const QPoint moved = kPointer + QPoint(600, 0);
-    x.movePointer(moved.x(), moved.y());
+    for (int step = 1; step <= 6; ++step) {
+        x.movePointer(kPointer.x() + 100 * step, kPointer.y());
+        settle(1);
+    }
     int ticks = 0;
     for (; ticks < 50 && overlay.widget.pos() + overlay.widget.windowPointer() != moved; ++ticks)
         settle(1);
@@ -228,7 +233,8 @@ void OverlayScreenTest::ringsFollowThePointer()
     QVERIFY(overlay.widget.animating());
     QVERIFY(overlay.widget.radius() < 90); // the same animation, not restarted
     const int reads = presenter.pointerReads();
-    QVERIFY(reads >= 1 && reads <= ticks);
+    QVERIFY(reads >= 1 && reads <= 6); // one a move at most
+    QCOMPARE(presenter.pointerWaits(), 0);
     settle(5);
     QCOMPARE(presenter.pointerReads(), reads);
     overlay.widget.update();

@@ -2,10 +2,11 @@
 # Installs the build into a scratch folder and checks that the desktop
 # entries, AppStream data, icons, catalogues and man page are valid and land
 # where sessions, menus, the program and man look for them.
-# Usage: check-install.sh CMAKE BUILD_DIR PREFIX BINDIR AUTOSTART_DIR DATADIR MANDIR LANGUAGES
-#   LANGUAGES  the catalogues' languages, separated by commas
+# Usage: check-install.sh CMAKE BUILD_DIR PREFIX BINDIR PROGRAM_DIR AUTOSTART_DIR DATADIR MANDIR LANGUAGES
+#   PROGRAM_DIR  where the launcher in BINDIR finds the program
+#   LANGUAGES    the catalogues' languages, separated by commas
 set -eu
-cmake=$1 build=$2 prefix=$3 bindir=$4 autostart=$5 datadir=$6 mandir=$7 languages=$8
+cmake=$1 build=$2 prefix=$3 bindir=$4 programdir=$5 autostart=$6 datadir=$7 mandir=$8 languages=$9
 for tool in desktop-file-validate appstreamcli groff; do
     command -v "$tool" >/dev/null || { echo "$tool not found: run tools/deps.sh"; exit 1; }
 done
@@ -16,7 +17,7 @@ DESTDIR=$dest "$cmake" --install "$build" >/dev/null
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for file in "$bindir/ringcast" "$autostart/ringcast.desktop" \
+for file in "$bindir/ringcast" "$programdir/ringcast" "$autostart/ringcast.desktop" \
     "$datadir/applications/ringcast.desktop" "$datadir/applications/ringcast-settings.desktop" \
     "$datadir/icons/hicolor/scalable/apps/ringcast.svg" \
     "$datadir/metainfo/invalid.ringcast.ringcast.metainfo.xml" "$mandir/man1/ringcast.1.gz" \

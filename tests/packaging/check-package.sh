@@ -46,26 +46,28 @@ set -- "$tree"/usr/share/metainfo/*.metainfo.xml
 appstreamcli validate --pedantic --no-net --explain "$1" || fail "appstreamcli validate"
 appstreamcli validate-tree --no-net --explain "$tree/usr" || fail "appstreamcli validate-tree"
 
-bin=$tree/usr/bin/ringcast
-dynamic=$(readelf -dW "$bin")
-echo "$dynamic" | grep -q '(FLAGS).*BIND_NOW' || fail "not linked with -z now"
-echo "$dynamic" | grep -q '(FLAGS_1).*NOW.*PIE' || fail "not a position-independent executable with -z now"
-readelf -lW "$bin" | grep -q GNU_RELRO || fail "no read-only relocations"
-report=$(hardening-check "$bin") || true
-echo "$report"
-for feature in "Position Independent Executable" "Stack protected" "Read-only relocations" "Immediate binding"; do
-    echo "$report" | grep -q "^ $feature: yes" || fail "hardening-check: $feature"
+# The launcher users run and the program it runs.
+for bin in "$tree/usr/bin/ringcast" "$tree/usr/libexec/ringcast/ringcast"; do
+    dynamic=$(readelf -dW "$bin")
+    echo "$dynamic" | grep -q '(FLAGS).*BIND_NOW' || fail "$bin: not linked with -z now"
+    echo "$dynamic" | grep -q '(FLAGS_1).*NOW.*PIE' || fail "$bin: not a position-independent executable with -z now"
+    readelf -lW "$bin" | grep -q GNU_RELRO || fail "$bin: no read-only relocations"
+    report=$(hardening-check "$bin") || true
+    echo "$report"
+    for feature in "Position Independent Executable" "Stack protected" "Read-only relocations" "Immediate binding"; do
+        echo "$report" | grep -q "^ $feature: yes" || fail "hardening-check: $feature"
+    done
+    echo "$report" | grep -q "^ Fortify Source functions: \(yes\|no, only unprotected functions found!\|unknown, no protectable libc functions used\)" \
+        || fail "hardening-check: Fortify Source functions"
 done
-# Fortify shows on the binary only through calls left to check at run time
-# (see the lintian override); the flag itself is checked on every compile.
+# Fortify shows on a binary only through calls left to check at run time;
+# the flag itself is checked on every compile.
 commands=$build/compile_commands.json
 [ -f "$commands" ] || fail "no compile_commands.json in $build"
 files=$(grep -c '"command":' "$commands" || true)
 fortified=$(grep '"command":' "$commands" | grep -c -- '-D_FORTIFY_SOURCE=2 .*-O[23]\|-O[23] .*-D_FORTIFY_SOURCE=2' || true)
 echo "Compiled with fortify: $fortified of $files files"
 [ "$files" -gt 0 ] && [ "$fortified" -eq "$files" ] || fail "not every file was compiled with -D_FORTIFY_SOURCE=2 and optimisation"
-echo "$report" | grep -q "^ Fortify Source functions: \(yes\|no, only unprotected functions found!\|unknown, no protectable libc functions used\)" \
-    || fail "hardening-check: Fortify Source functions"
 
 [ $status -eq 0 ] && echo "check-package.sh: $(basename "$package") passes lintian, AppStream and the hardening checks"
 exit $status

@@ -3,7 +3,7 @@
 # dpkg-buildpackage made with check-package.sh (lintian on the .changes:
 # source, package and debug symbols), and holds its package to the CPack one
 # of tools/build-deb.sh: the same files with the same modes and, but for the
-# program itself, the same bytes, and the same control fields. Then builds
+# launcher and the program, the same bytes, and the same control fields. Then builds
 # the upstream tarball on its own (check-tarball.sh) and the package with
 # each kind of Debian version (check-versions.sh).
 # Needs no root. Usage: check-source-package.sh [OUT_DIR [CPACK_BUILD_DIR]]
@@ -45,7 +45,7 @@ diff -u "$a.fields" "$b.fields" || fail "the control fields differ"
 rm "$a.files" "$b.files" "$a.fields" "$b.fields"
 dpkg-deb -x "$cpack" "$a"
 dpkg-deb -x "$deb" "$b"
-rm "$a/usr/bin/ringcast" "$b/usr/bin/ringcast"
+rm "$a/usr/bin/ringcast" "$b/usr/bin/ringcast" "$a/usr/libexec/ringcast/ringcast" "$b/usr/libexec/ringcast/ringcast"
 diff -r "$a" "$b" || fail "the packages' files differ"
 
 # The upstream tarball without debian/, then every kind of Debian version.

@@ -26,6 +26,7 @@ DESTDIR=$scratch/installed cmake --install "$build" >/dev/null
 
 tree=$scratch/installed
 [ -x "$tree/usr/bin/ringcast" ] || fail "no /usr/bin/ringcast installed"
+[ -x "$tree/usr/libexec/ringcast/ringcast" ] || fail "no /usr/libexec/ringcast/ringcast installed"
 [ -f "$tree/usr/share/applications/ringcast.desktop" ] || fail "no menu entry installed"
 debian=$(cd "$tree" && find . -path './usr/share/doc/*' -o -path '*lintian*' -o -name '*.Debian*')
 [ -z "$debian" ] || fail "installs Debian's files: $debian"

@@ -32,7 +32,7 @@ files=$(dpkg -L ringcast | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 conffiles=$(dpkg-query -W -f='${Conffiles}' ringcast | awk '{print $1}')
 echo "Installed files:"; echo "$files"
 echo "$conffiles" | grep -qx /etc/xdg/autostart/ringcast.desktop || fail "the autostart entry is no conffile"
-for f in /usr/bin/ringcast /etc/xdg/autostart/ringcast.desktop /usr/share/applications/ringcast.desktop \
+for f in /usr/bin/ringcast /usr/libexec/ringcast/ringcast /etc/xdg/autostart/ringcast.desktop /usr/share/applications/ringcast.desktop \
     /usr/share/applications/ringcast-settings.desktop /usr/share/man/man1/ringcast.1.gz \
     /usr/share/doc/ringcast/copyright /usr/share/doc/ringcast/changelog.Debian.gz \
     /usr/share/lintian/overrides/ringcast \

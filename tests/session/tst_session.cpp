@@ -1,6 +1,6 @@
-#include "session/Address.h"
+#include "locate/SessionAddress.h"
 #include "session/Claim.h"
-#include "session/Request.h"
+#include "locate/SessionRequest.h"
 #include "session/RequestReceiver.h"
 
 #include <QDir>

@@ -60,6 +60,7 @@ private slots:
     void secondStartFindsTheFirst();
     void otherWaylandDisplayRunsItsOwnCopy();
     void locateReachesTheRunningCopy();
+    void locateThroughTheSocketLoadsNoQt();
     void settingsDialogIsANormalWindow();
     void portalHotkeyPlays();
 
@@ -154,6 +155,23 @@ void WaylandTriggersTest::locateReachesTheRunningCopy()
     QString why;
     QVERIFY2(drawnAround(at, before, &why), qPrintable(why));
 #endif
+    QVERIFY(copy.waitForLine(QStringLiteral("Animation finished"), scaledTimeout(10000)));
+}
+
+// The datagram is sent by the launcher, which maps libc and libxcb, not Qt
+// (the dynamic loader's own account, through an exec too).
+void WaylandTriggersTest::locateThroughTheSocketLoadsNoQt()
+{
+    RingcastProcess copy(QStringList(), sway->clientEnv());
+    QVERIFY(copy.waitForLine(kStarted, scaledTimeout(10000)));
+    const QPoint at(320, 240);
+    QVERIFY(sway->setCursor(at));
+    RingcastProcess locate({"--locate"}, sway->clientEnv() << QStringLiteral("LD_DEBUG=libs"));
+    QCOMPARE(locate.waitForExit(10000), 0);
+    QVERIFY(copy.waitForLine(playedAt(at), scaledTimeout(5000)));
+    const QStringList loaded = locate.lines().filter(QStringLiteral("calling init:"));
+    QVERIFY2(!loaded.filter(QStringLiteral("libxcb.so")).isEmpty(), qPrintable(locate.lines().join('\n')));
+    QVERIFY2(locate.lines().filter(QStringLiteral("libQt5")).isEmpty(), qPrintable(loaded.join('\n')));
     QVERIFY(copy.waitForLine(QStringLiteral("Animation finished"), scaledTimeout(10000)));
 }
 

@@ -56,6 +56,7 @@ private slots:
     void reportsAClickWithoutMotion();
     void readAheadStandsUntilMotion_data();
     void readAheadStandsUntilMotion();
+    void frameReadsNeverWait();
 
 private:
     xsupport::XConnection x;
@@ -229,6 +230,48 @@ void PointerConnectionTest::readAheadStandsUntilMotion()
     QCOMPARE(link.nativePos(), std::optional<QPoint>(moveAfter ? QPoint(300, 200) : QPoint(100, 100)));
     // What came before this read is in it.
     QVERIFY(!link.takeEvents(false));
+    link.disarm();
+}
+
+// As frames read while an effect follows the pointer: motion asks, a later
+// frame takes the reply, nothing waits for one, and a resting pointer costs
+// no request.
+void PointerConnectionTest::frameReadsNeverWait()
+{
+    x.movePointer(100, 100);
+    PointerConnection link;
+    QVERIFY(link.arm());
+    link.nativePos(); // the selection is in force
+    link.skipEvents();
+    const int waited = link.waits();
+    const auto frames = [&link](const QPoint &to) {
+        std::optional<QPoint> last;
+        for (int frame = 0; frame < 100 && last != to; ++frame) {
+            QTest::qWait(10);
+            if (const std::optional<QPoint> at = link.posWithoutWait())
+                last = at;
+        }
+        return last;
+    };
+    QCOMPARE(link.posWithoutWait(), std::nullopt);
+    QCOMPARE(link.readsAhead(), 0);
+    x.movePointer(300, 200);
+    QCOMPARE(frames(QPoint(300, 200)), std::optional<QPoint>(QPoint(300, 200)));
+    QCOMPARE(link.readsAhead(), 1);
+    // Two moves while frames go on: a read for each at most.
+    x.movePointer(400, 250);
+    QTest::qWait(10);
+    link.posWithoutWait();
+    x.movePointer(500, 300);
+    QCOMPARE(frames(QPoint(500, 300)), std::optional<QPoint>(QPoint(500, 300)));
+    QVERIFY(link.readsAhead() >= 2 && link.readsAhead() <= 3);
+    const int reads = link.readsAhead();
+    for (int frame = 0; frame < 5; ++frame) {
+        QTest::qWait(10);
+        QCOMPARE(link.posWithoutWait(), std::nullopt);
+    }
+    QCOMPARE(link.readsAhead(), reads);
+    QCOMPARE(link.waits(), waited);
     link.disarm();
 }
 

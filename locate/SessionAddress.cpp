@@ -1,4 +1,4 @@
-#include "session/Address.h"
+#include "locate/SessionAddress.h"
 
 #include <sys/un.h>
 

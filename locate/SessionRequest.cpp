@@ -1,23 +1,31 @@
-#include "session/Request.h"
+#include "locate/SessionRequest.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QtGlobal>
-
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace session {
 
-Sent sendLocate(const Address &address)
+namespace {
+
+Sent failed(std::string *failure, std::string line)
+{
+    if (failure)
+        *failure = std::move(line);
+    return Sent::Failed;
+}
+
+} // namespace
+
+Sent sendLocate(const Address &address, std::string *failure)
 {
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        qWarning("Cannot make a socket for the locate request: %s", std::strerror(errno));
-        return Sent::Failed;
-    }
+    if (fd < 0)
+        return failed(failure, std::string("Cannot make a socket for the locate request: ") + std::strerror(errno));
     sockaddr_un to{};
     to.sun_family = AF_UNIX;
     std::memcpy(to.sun_path, address.socket.c_str(), address.socket.size() + 1);
@@ -33,9 +41,8 @@ Sent sendLocate(const Address &address)
     // No socket file, or one that a dead copy left: nobody listens.
     if (sent < 0 && (error == ENOENT || error == ECONNREFUSED))
         return Sent::NoCopy;
-    qWarning("Cannot send the locate request to %s: %s", address.socket.c_str(),
-             sent < 0 ? std::strerror(error) : "cut short");
-    return Sent::Failed;
+    return failed(failure, "Cannot send the locate request to " + address.socket + ": "
+                               + (sent < 0 ? std::strerror(error) : "cut short"));
 }
 
 bool isLocateRequest(const char *data, std::size_t size)

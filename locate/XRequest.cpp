@@ -1,6 +1,5 @@
-#include "x11/LocateRequest.h"
+#include "locate/XRequest.h"
 
-#include "x11/DisplayClaim.h"
 #include "x11/XcbPtr.h"
 
 #include <xcb/xcb.h>
@@ -51,7 +50,7 @@ Request ask(xcb_connection_t *connection, int defaultScreen)
         return {};
     // A claim's selection exists once a copy has claimed; the request type
     // is made here if need be.
-    const auto selectionCookie = intern(connection, true, ::kClaimSelection);
+    const auto selectionCookie = intern(connection, true, kClaimSelection);
     const auto typeCookie = intern(connection, false, kRequestType);
     const auto pointerCookie = xcb_query_pointer(connection, root);
     const xcb_atom_t selection = atomOf(connection, selectionCookie);

@@ -7,6 +7,11 @@
 // here, so that the command can ask before (or without) loading it.
 namespace locate {
 
+// The selection of the running copy's display claim (x11/DisplayClaim.h),
+// one for all the display's screens; the name that copies on screen 0 have
+// always claimed.
+inline constexpr char kClaimSelection[] = "_RINGCAST_S0";
+
 // The type of the client message that asks for a play.
 inline constexpr char kRequestType[] = "_RINGCAST_LOCATE";
 // The message's data: the pointer's X pixels and X screen number, then a

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "session/Address.h"
+#include "locate/SessionAddress.h"
 
 #include <cstddef>
+#include <string>
 
 // "ringcast --locate" on a Wayland display: one datagram to the running
 // copy's request socket. It carries no position: a Wayland client cannot
@@ -17,12 +18,13 @@ inline constexpr std::size_t kLocateRequestSize = sizeof kLocateRequest - 1;
 enum class Sent {
     Delivered, // the running copy's socket has the request
     NoCopy,    // no copy listens there: play here
-    Failed,    // the socket could not be used (logged); treated as no copy
+    Failed,    // the socket could not be used; treated as no copy
 };
 
 // Returns at once: the datagram is queued or refused by the kernel, without
-// waiting for the copy.
-Sent sendLocate(const Address &address);
+// waiting for the copy. When it fails, `failure` (if given) gets the line to
+// log: the caller logs it, so that this needs no Qt.
+Sent sendLocate(const Address &address, std::string *failure = nullptr);
 
 // Whether `size` bytes at `data` are exactly a locate request.
 bool isLocateRequest(const char *data, std::size_t size);
