@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRgba64>
 #include <QTransform>
 
@@ -49,13 +48,12 @@ bool rectangleClip(QPainter &painter, QRect *clip)
     *clip = static_cast<const QImage *>(painter.device())->rect();
     if (!painter.hasClipping())
         return true;
-    const QPainterPath path = painter.clipPath();
-    QPainterPath box;
-    box.addRect(path.boundingRect());
-    if (path != box)
+    // The region rounds the clip to whole frame pixels: it only tells a
+    // rectangle. The bounding rectangle is the clip's own.
+    if (painter.clipRegion().rectCount() != 1)
         return false;
     // As the raster engine clips to a rectangle: its edges rounded.
-    const QRectF r = painter.deviceTransform().mapRect(path.boundingRect());
+    const QRectF r = painter.deviceTransform().mapRect(painter.clipBoundingRect());
     *clip &= QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
     return true;
 }
@@ -63,7 +61,10 @@ bool rectangleClip(QPainter &painter, QRect *clip)
 
 std::size_t ParticleSprites::bytes() const
 {
-    return pool.capacity() + masks.capacity() * sizeof(Mask);
+    std::size_t total = masks.capacity() * sizeof(Mask) + coverage.capacity() * sizeof(coverage[0]);
+    for (const std::vector<uint8_t> &row : coverage)
+        total += row.capacity();
+    return total;
 }
 
 void ParticleSprites::draw(QImage &image, const Frame &frame, const QTransform &toDevice, const QRect &clip)
@@ -73,7 +74,7 @@ void ParticleSprites::draw(QImage &image, const Frame &frame, const QTransform &
     if (toDevice.m11() != scale) {
         scale = toDevice.m11();
         masks.assign(size_t(kShapes) * kSteps * kSteps, Mask());
-        pool.clear();
+        coverage.assign(size_t(kShapes) * kSteps, {});
     }
     const bool disc = frame.effect == animation::Burst;
     const int reach = reachOf(scale);
@@ -91,8 +92,8 @@ void ParticleSprites::draw(QImage &image, const Frame &frame, const QTransform &
         const int stepX = (stepsX % kSteps + kSteps) % kSteps, stepY = (stepsY % kSteps + kSteps) % kSteps;
         const int x = (stepsX - stepX) / kSteps, y = (stepsY - stepY) / kSteps;
         if (frame.outline)
-            blend(image, mask(disc ? 2 : 3, stepX, stepY), x, y, premultiplied(outlineTone(color)), clip);
-        blend(image, mask(disc ? 0 : 1, stepX, stepY), x, y, source, clip);
+            blend(image, sprite(disc ? 2 : 3, stepX, stepY), x, y, premultiplied(outlineTone(color)), clip);
+        blend(image, sprite(disc ? 0 : 1, stepX, stepY), x, y, source, clip);
     }
 }
 
@@ -100,16 +101,18 @@ void ParticleSprites::draw(QImage &image, const Frame &frame, const QTransform &
 // steps into its pixel: the alpha of an opaque white fill over clear pixels,
 // cut to the pixels it covers. A row's steps are learnt together, from one
 // image and painter.
-const ParticleSprites::Mask &ParticleSprites::mask(int shape, int stepX, int stepY)
+ParticleSprites::Sprite ParticleSprites::sprite(int shape, int stepX, int stepY)
 {
-    Mask *row = &masks[size_t((shape * kSteps + stepY) * kSteps)];
-    if (row[stepX].offset < 0)
-        learnRow(shape, stepY, row);
-    return row[stepX];
+    const size_t row = size_t(shape * kSteps + stepY);
+    const Mask &mask = masks[row * kSteps + size_t(stepX)];
+    if (mask.offset < 0)
+        learnRow(shape, stepY);
+    return {mask, coverage[row].data() + mask.offset};
 }
 
-void ParticleSprites::learnRow(int shape, int stepY, Mask *row)
+void ParticleSprites::learnRow(int shape, int stepY)
 {
+    const size_t row = size_t(shape * kSteps + stepY);
     const int origin = reachOf(scale), side = 2 * origin + 1;
     QImage learnt(side * kSteps, side, QImage::Format_ARGB32_Premultiplied);
     learnt.fill(0);
@@ -124,13 +127,17 @@ void ParticleSprites::learnRow(int shape, int stepY, Mask *row)
             fillParticle(painter, shape % 2 == 0, at / scale, shape >= 2);
         }
     }
+    std::vector<uint8_t> &rowCoverage = coverage[row];
     for (int stepX = 0; stepX < kSteps; ++stepX)
-        row[stepX] = cut(learnt, QRect(stepX * side, 0, side, side), origin);
+        masks[row * kSteps + size_t(stepX)] = cut(learnt, QRect(stepX * side, 0, side, side), origin, rowCoverage);
+    rowCoverage.shrink_to_fit();
 }
 
 // The mask of the coverage in `cell` of `learnt`, its particle's centre in
-// the pixel `origin` pixels in from the cell's top left.
-ParticleSprites::Mask ParticleSprites::cut(const QImage &learnt, const QRect &cell, int origin)
+// the pixel `origin` pixels in from the cell's top left; its coverage
+// appended to `coverage`.
+ParticleSprites::Mask ParticleSprites::cut(const QImage &learnt, const QRect &cell, int origin,
+                                           std::vector<uint8_t> &coverage)
 {
     int left = cell.right() + 1, right = -1, top = cell.bottom() + 1, bottom = -1;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
@@ -144,7 +151,7 @@ ParticleSprites::Mask ParticleSprites::cut(const QImage &learnt, const QRect &ce
             }
     }
     Mask mask;
-    mask.offset = int32_t(pool.size());
+    mask.offset = int32_t(coverage.size());
     if (right < 0)
         return mask; // covers nothing
     mask.left = int16_t(left - cell.left() - origin);
@@ -154,15 +161,16 @@ ParticleSprites::Mask ParticleSprites::cut(const QImage &learnt, const QRect &ce
     for (int y = top; y <= bottom; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(learnt.constScanLine(y));
         for (int x = left; x <= right; ++x)
-            pool.push_back(uint8_t(qAlpha(line[x])));
+            coverage.push_back(uint8_t(qAlpha(line[x])));
     }
     return mask;
 }
 
-// `colour` times each coverage of `mask`, placed from pixel (`x`, `y`),
+// `colour` times each coverage of `sprite`, placed from pixel (`x`, `y`),
 // source over the pixels of `clip`: as Qt's solid fill blends a span.
-void ParticleSprites::blend(QImage &image, const Mask &mask, int x, int y, uint32_t colour, const QRect &clip) const
+void ParticleSprites::blend(QImage &image, const Sprite &sprite, int x, int y, uint32_t colour, const QRect &clip)
 {
+    const Mask &mask = sprite.mask;
     const int left = x + mask.left, top = y + mask.top;
     const int x0 = std::max(left, clip.left()), x1 = std::min(left + mask.width, clip.right() + 1);
     const int y0 = std::max(top, clip.top()), y1 = std::min(top + mask.height, clip.bottom() + 1);
@@ -172,7 +180,7 @@ void ParticleSprites::blend(QImage &image, const Mask &mask, int x, int y, uint3
     const qsizetype stride = image.bytesPerLine();
     uchar *bits = image.bits();
     for (int row = y0; row < y1; ++row) {
-        const uint8_t *coverage = pool.data() + mask.offset + (row - top) * mask.width + (x0 - left);
+        const uint8_t *coverage = sprite.coverage + (row - top) * mask.width + (x0 - left);
         uint32_t *pixel = reinterpret_cast<uint32_t *>(bits + row * stride) + x0;
         for (int i = 0; i < x1 - x0; ++i) {
             const uint32_t c = coverage[i];

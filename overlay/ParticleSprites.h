@@ -36,18 +36,24 @@ public:
 
 private:
     struct Mask {
-        int32_t offset = -1; // into `pool`; -1 until learnt
+        int32_t offset = -1; // into its row's coverage; -1 until learnt
         int16_t left = 0, top = 0; // from the whole pixel the particle's centre sits in
         int16_t width = 0, height = 0;
     };
-    const Mask &mask(int shape, int stepX, int stepY);
-    void learnRow(int shape, int stepY, Mask *row);
-    Mask cut(const QImage &learnt, const QRect &cell, int origin);
-    void blend(QImage &image, const Mask &mask, int x, int y, uint32_t colour, const QRect &clip) const;
+    struct Sprite {
+        const Mask &mask;
+        const uint8_t *coverage; // its rows, one after the other
+    };
+    Sprite sprite(int shape, int stepX, int stepY);
+    void learnRow(int shape, int stepY);
+    static Mask cut(const QImage &learnt, const QRect &cell, int origin, std::vector<uint8_t> &coverage);
+    static void blend(QImage &image, const Sprite &sprite, int x, int y, uint32_t colour, const QRect &clip);
 
     double scale = 0; // device pixels per frame pixel the masks were learnt at
-    std::vector<Mask> masks; // by shape, then row step, then column step
-    std::vector<uint8_t> pool;
+    // By shape, then row step, then column step; and the coverage of each
+    // row's masks, by shape and row step, each held at its size.
+    std::vector<Mask> masks;
+    std::vector<std::vector<uint8_t>> coverage;
 };
 
 // Draws the particles of `frame` with sprites where `painter` paints into a

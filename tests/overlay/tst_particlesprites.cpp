@@ -1,4 +1,5 @@
 #include "overlay/EffectPaint.h"
+#include "overlay/ParticleSprites.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -93,6 +94,8 @@ private slots:
     void likeQtsFill_data();
     void likeQtsFill();
     void otherPaintersKeepQtsFill();
+    void masksStayBounded_data();
+    void masksStayBounded();
 };
 
 void ParticleSpritesTest::likeQtsFill_data()
@@ -132,7 +135,8 @@ void ParticleSpritesTest::likeQtsFill()
     ours.fill(kBackground);
     QImage qt = ours;
     const bool whole = layout != CutByArea;
-    const QRect area = whole ? ours.rect() : QRect(QPoint(50, 50) * scale, QSize(100, 100) * scale);
+    // At scale 2 an odd edge lies half way through a frame pixel.
+    const QRect area = whole ? ours.rect() : QRect(QPoint(50, 50) * scale + QPoint(1, -1), QSize(100, 100) * scale + QSize(-1, 1));
     if (whole)
         effectpaint::paintBlended(ours, frame);
     else
@@ -203,6 +207,44 @@ void ParticleSpritesTest::otherPaintersKeepQtsFill()
     QCOMPARE(draw(true, false, QTransform()), draw(false, false, QTransform()));
     const QTransform turned = QTransform().translate(100, 100).rotate(30).translate(-100, -100);
     QCOMPARE(draw(true, true, turned), draw(false, true, turned));
+}
+
+void ParticleSpritesTest::masksStayBounded_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("kilobytes");
+    // Every shape at every step: what a Burst and a Fountain, outlined, learn
+    // at the most.
+    QTest::newRow("x1") << 1.0 << 400;
+    QTest::newRow("x2") << 2.0 << 1300;
+}
+
+void ParticleSpritesTest::masksStayBounded()
+{
+    QFETCH(qreal, scale);
+    QFETCH(int, kilobytes);
+    constexpr int steps = effectpaint::ParticleSprites::kSteps;
+    std::vector<animation::Particle> list;
+    for (int y = 0; y < steps; ++y)
+        for (int x = 0; x < steps; ++x)
+            list.push_back({QPointF(10 + 12 * x + double(x) / steps, 10 + 12 * y + double(y) / steps) / scale,
+                            QPointF(), Qt::red, 1.0});
+    QImage image(QSize(400, 400), QImage::Format_ARGB32_Premultiplied);
+    effectpaint::Frame frame;
+    frame.particles = &list;
+    frame.outline = true;
+    effectpaint::ParticleSprites sprites;
+    for (const int effect : {int(animation::Burst), int(animation::Fountain)}) {
+        frame.effect = effect;
+        sprites.draw(image, frame, QTransform::fromScale(scale, scale), image.rect());
+    }
+    const std::size_t learnt = sprites.bytes();
+    for (int round = 0; round < 3; ++round)
+        sprites.draw(image, frame, QTransform::fromScale(scale, scale), image.rect());
+    QCOMPARE(sprites.bytes(), learnt); // nothing learnt twice
+    if (qEnvironmentVariableIsSet("RINGCAST_SPRITE_FIGURES"))
+        qInfo("%zu bytes", learnt);
+    QVERIFY2(learnt <= std::size_t(kilobytes) * 1024, qPrintable(QString::number(learnt)));
 }
 
 QTEST_MAIN(ParticleSpritesTest)
