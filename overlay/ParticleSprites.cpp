@@ -1,6 +1,7 @@
 #include "overlay/ParticleSprites.h"
 
 #include "overlay/EffectPaint.h"
+#include "overlay/RasterPixel.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,24 +17,6 @@ constexpr int kShapes = 4; // a disc, a star, then their outlines' shapes
 // Beyond this many device pixels to a frame pixel Qt fills the particles:
 // the masks would be large, and no screen is that dense.
 constexpr double kMaxScale = 8.0;
-
-// Premultiplied ARGB as the raster engine makes a solid brush's colour.
-uint32_t premultiplied(const QColor &color)
-{
-    return qPremultiply(color.rgba64()).toArgb32();
-}
-
-// Each channel of `x` times `a` / 255, rounded as the raster engine does.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
 
 // Device pixels from a particle's centre beyond which no fill of it reaches.
 int reachOf(double scale)

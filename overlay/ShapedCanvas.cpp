@@ -1,6 +1,7 @@
 #include "overlay/ShapedCanvas.h"
 
 #include "overlay/EffectPaint.h"
+#include "overlay/RasterPixel.h"
 
 #include <QColor>
 #include <QPainter>
@@ -28,24 +29,6 @@ constexpr double kFillSlack = 1.0;
 // A line is learnt with this half-covering pen: a pixel that the stroke
 // sets partly or twice comes out other than kProbe's own premultiplied value.
 const QColor kProbe(255, 255, 255, 128);
-
-// Premultiplied ARGB as the raster engine makes a solid colour.
-QRgb premultiplied(const QColor &color)
-{
-    return qPremultiply(color.rgba64()).toArgb32();
-}
-
-// Each channel of `x` times `a` / 255, rounded as the raster engine does.
-inline uint byteMul(uint x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
 
 // Square roots of `count` floats in place, four at a time where it can.
 void sqrtInPlace(float *values, int count)

@@ -16,15 +16,6 @@ const char *const kKinds[] = {"Rings", "Burst", "Fountain"};
 const char *const kConditions[] = {"still", "moving", "moving, off", "moving, waiting"};
 const char *const kPathNames[] = {"shaped, no compositor", "translucent, xcompmgr"};
 
-std::optional<double> median(QList<double> values)
-{
-    if (values.isEmpty())
-        return std::nullopt;
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 QString spread(const QList<double> &values)
 {
     if (values.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,4 +91,13 @@ QString Report::markdown() const
         lines << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
                      .arg(row.figure, row.value, row.reference, row.ratio, row.target, row.verdict);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+std::optional<double> median(QList<double> values)
+{
+    if (values.isEmpty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }

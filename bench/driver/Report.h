@@ -45,3 +45,7 @@ private:
     };
     QList<Row> rows;
 };
+
+// The middle of `values` (the mean of the two middle ones for an even count);
+// none for none.
+std::optional<double> median(QList<double> values);

@@ -81,15 +81,6 @@ constexpr Size kSizes[] = {
 // Samples by figure name, for ringcast and for the references.
 using Samples = QMap<QString, QList<double>>;
 
-std::optional<double> median(QList<double> values)
-{
-    if (values.isEmpty())
-        return std::nullopt;
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 QString key(const char *what, int path, const Size &size, const QString &rest = QString())
 {
     return QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(what)).arg(path).arg(QLatin1String(size.key), rest);
