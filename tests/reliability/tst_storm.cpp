@@ -66,6 +66,16 @@ bool playRingsToTheEnd(xsupport::XConnection &x, RingcastProcess &process)
     }
     return false;
 }
+
+// What a storm left behind: the overlay's window if it is still mapped, and
+// the log's last lines.
+QString stillShown(xsupport::XConnection &x, RingcastProcess &process)
+{
+    const QStringList lines = process.lines();
+    return QStringLiteral("the overlay is still playing or shown (mapped: %1); the log ends:\n")
+               .arg(x.findOverlay() ? QStringLiteral("yes") : QStringLiteral("no"))
+        + lines.mid(std::max(0, int(lines.size()) - 6)).join('\n');
+}
 } // namespace
 
 // A minute of hotkey presses and shaking against the real binary: it must
@@ -92,14 +102,14 @@ void StormTest::hotkeyAndShakeStorm()
         config.write("[General]\neffect=" + QByteArray::number(kind) + "\n");
         QTest::qWait(testsupport::scaledTimeout(1000));
         storm(x, *process, kWarmUpMs / 3);
-        QVERIFY(waitForLastFinish(x, *process, 120000));
+        QVERIFY2(waitForLastFinish(x, *process, 120000), qPrintable(stillShown(x, *process)));
     }
     config.write("[General]\neffect=0\n");
     QTest::qWait(testsupport::scaledTimeout(1000));
     QVERIFY2(playRingsToTheEnd(x, *process), "no animation of rings played to its end");
     const qint64 before = residentKiB(process->pid());
     const Counts counts = storm(x, *process, kStormMs);
-    QVERIFY2(waitForLastFinish(x, *process, 120000), "the overlay is still playing or shown");
+    QVERIFY2(waitForLastFinish(x, *process, 120000), qPrintable(stillShown(x, *process)));
     QCOMPARE(process->raw().state(), QProcess::Running);
     const qint64 after = residentKiB(process->pid());
     const int starts = process->countLines(QStringLiteral("Animation started"));
