@@ -283,7 +283,6 @@ void X11Presenter::releaseMemory()
     if (upload)
         upload->discard();
     frameCurrent = false;
-    held.reset();
     canvas->forget();
     canvas->trim();
 #ifdef __GLIBC__
@@ -333,17 +332,11 @@ bool X11Presenter::presentOwn(const effectpaint::Frame &frame)
     const QRect changed = changedArea(frame, out->frame());
     if (composited && !wholeNext) {
         out->frame().setDevicePixelRatio(window.devicePixelRatioF());
-        effectpaint::paintBlended(out->frame(), frame, changed, held.get());
+        effectpaint::paintBlended(out->frame(), frame, changed);
         canvas->forget();
     } else {
         drawFrame(out->frame(), frame);
     }
-    if (!composited)
-        held.reset();
-    else if (held)
-        *held = frame;
-    else
-        held = std::make_unique<effectpaint::Frame>(frame);
     // The shape first: pixels put outside the shape in force would be lost.
     if (!composited)
         shape->set(window.winId(), canvas->mask());

@@ -101,8 +101,6 @@ private:
     QRect lastDrawn;
     bool wholeNext = true;
     bool sharedMemory = false; // the server takes frames through MIT-SHM
-    // The frame the buffer holds, drawn blended; none when unknown.
-    std::unique_ptr<effectpaint::Frame> held;
     // Answers the window's exposures while we own its frames.
     std::unique_ptr<QObject> exposeFilter;
     // The pointer while an effect plays: raw motion on a connection of its
